@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and `make run` need and is not there yet: Debian packages
+# and the npm package that carries the launcher's font. Quiet when everything is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config make
+  # libraries
+  libcurl4-openssl-dev libssl-dev ca-certificates nlohmann-json3-dev libcpp-httplib-dev
+  liburiparser-dev libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
+  libstb-dev librsvg2-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # font package and asset script
+  nodejs npm python3 python3-fonttools python3-brotli
+  # tests: real tools, a real window, a real browser
+  curl gzip tar libarchive-tools xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri chromium
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  # nodesource's nodejs ships npm itself; do not fight it with Debian's npm.
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
+  if [ "$p" = nodejs ] && command -v node >/dev/null 2>&1; then continue; fi
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ ! -f node_modules/@fontsource-variable/saira/files/saira-latin-wdth-italic.woff2 ]; then
+  echo "setup: installing the font package"
+  npm ci --no-audit --no-fund --loglevel=error >/dev/null
+fi

@@ -1,0 +1,7 @@
+#include "core/launcher_main.h"
+
+namespace qv {
+
+Result<void> launcher_main() { return {}; }
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+#pragma once
+// Errors that the platform layer hands back: a component's own words, never rephrased above.
+// Each component has its own type, so a caller can tell them apart without reading texts.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace qv::platform {
+
+struct Error {
+  std::string message;  // the component's own text, shown to the player
+  std::string detail;   // its debug form, written when the start fails
+};
+
+struct IoError : Error {};       // the operating system: files, processes, threads, sockets
+struct HttpError : Error {};     // the HTTPS client (transport failures, body reads)
+struct JsonError : Error {};     // the JSON reader; message already starts with "json: "
+struct ArchiveError : Error {};  // the archive readers
+struct UriError : Error {};      // the URI parser
+struct ServerError : Error {};   // the loopback HTTP server
+struct ImageError : Error {};    // the image decoders
+struct ShellError : Error {};    // the GUI shell: window, event loop, graphics
+
+template <class T, class E = Error>
+using Expected = std::expected<T, E>;
+
+// An operating-system error in the form every layer shows it. `path`, when given, is named in
+// the message so the player can see which file is at fault. Does no I/O.
+IoError io_error(std::error_code code, const std::filesystem::path& path = {});
+// The same from errno.
+IoError errno_error(int err, const std::filesystem::path& path = {});
+
+}  // namespace qv::platform

@@ -1,0 +1,1 @@
+// The window's application object is added by the window work.
