@@ -2,6 +2,6 @@
 
 namespace qv {
 
-Result<void> launcher_main() { return {}; }
+Result<void> launcher_main(const WindowRunner&) { return {}; }
 
 }  // namespace qv

@@ -1,1 +1,7 @@
-// The window's application object is added by the window work.
+#include "window/run_window.h"
+
+namespace qv {
+
+Result<void> run_window(SharedDataRef) { return {}; }
+
+}  // namespace qv
