@@ -21,6 +21,8 @@ class Process {
 
   // Without waiting: none while the child runs, its exit status once it has ended.
   [[nodiscard]] Expected<std::optional<int>, IoError> poll();
+  // Blocks until the child has ended and gives its exit status.
+  [[nodiscard]] Expected<int, IoError> wait();
   int id() const { return pid_; }
 
  private:
@@ -39,7 +41,8 @@ struct SpawnOptions {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-// Starts the program directly, without a shell. Standard handles are inherited.
+// Starts the program directly, without a shell; a program name without "/" is looked up on PATH.
+// Standard handles are inherited.
 [[nodiscard]] Expected<Process, IoError> spawn(const SpawnOptions& options);
 // The path of the running executable.
 [[nodiscard]] Expected<std::filesystem::path, IoError> current_exe();

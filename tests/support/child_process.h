@@ -1,0 +1,51 @@
+#pragma once
+// Child processes for tests. Each child leads its own process group, and the whole group is
+// stopped when the owner goes away, so nothing a test starts outlives it, also when it fails.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+// Environment changes for a child: a value sets the variable, none removes it.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+struct ChildOptions {
+  std::vector<std::string> argv;  // argv[0] is the program; found on PATH when it has no "/"
+  EnvChanges env;
+  std::filesystem::path cwd;              // inherited when empty
+  std::filesystem::path stdout_file;      // /dev/null when empty
+  std::filesystem::path stderr_file;      // /dev/null when empty
+};
+
+class ChildProcess {
+ public:
+  explicit ChildProcess(const ChildOptions& options);
+  ~ChildProcess();  // stops the whole process group (TERM, then KILL) and reaps the child
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  int pid() const { return pid_; }
+  // The exit code (128 + signal for a signal), or none if it still runs after `timeout`.
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+  void stop();
+
+ private:
+  int pid_ = -1;
+  std::optional<int> status_;
+};
+
+struct RunResult {
+  int exit_code = -1;  // -1 when it had to be stopped after the time-out
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end (at most `timeout`), capturing its output streams.
+RunResult run_program(ChildOptions options,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+}  // namespace qv::test
