@@ -12,7 +12,7 @@ packages=(
   liburiparser-dev libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
   libstb-dev librsvg2-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   # font package and asset script
-  nodejs npm python3 python3-fonttools python3-brotli
+  nodejs npm python3 python3-fonttools python3-brotli python3-shapely librsvg2-bin
   # tests: real tools, a real window, a real browser
   curl gzip tar libarchive-tools xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri chromium
 )

@@ -1,7 +1,43 @@
 #include "core/launcher_main.h"
 
+#include <memory>
+#include <utility>
+
+#include "core/launcher_identity.h"
+#include "gate/gate_client.h"
+
 namespace qv {
 
-Result<void> launcher_main(const WindowRunner&) { return {}; }
+std::string gate_base_address(const std::expected<std::string, platform::VarProblem>& variable) {
+  if (variable) return *variable;
+  return QV_DEFAULT_GATE_URL;
+}
+
+Result<std::filesystem::path> data_root_from(
+    const std::optional<std::string>& launcher_dir,
+    const std::optional<std::filesystem::path>& local_data) {
+  if (launcher_dir) return std::filesystem::path(*launcher_dir);
+  if (local_data) return *local_data / "quarnvale";
+  return fail(message_error("no local data directory"));
+}
+
+Result<void> launcher_main(const WindowRunner& run_window) {
+  const std::string base_address = gate_base_address(platform::var_text("QUARNVALE_GATE_URL"));
+  const std::optional<std::string> launcher_dir = platform::var_os("QUARNVALE_LAUNCHER_DIR");
+  // The folder is asked for only when the variable does not name the data root.
+  auto data_root =
+      data_root_from(launcher_dir, launcher_dir ? std::nullopt : platform::local_data_dir());
+  if (!data_root) return fail(std::move(data_root.error()));
+
+  auto identity = launcher_identity(*data_root / "bin");
+  if (!identity) return fail(std::move(identity.error()));
+  if (auto handed = relaunch_if_not_installed(*identity); !handed) {
+    return fail(message_error("the updated launcher did not start: " + handed.error()->display()));
+  }
+
+  auto shared = std::make_shared<const SharedData>(SharedData{
+      create_gate_client(base_address), std::move(*data_root), std::move(*identity)});
+  return run_window(std::move(shared));
+}
 
 }  // namespace qv

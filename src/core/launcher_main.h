@@ -1,15 +1,30 @@
 #pragma once
 // The launcher's start: environment, data root, identity, hand-over, then the window.
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "core/shared_data.h"
 #include "gate/error.h"
+#include "platform/environment.h"
 
 namespace qv {
 
 // Opens the window over the shared data and returns when it has closed, or with the icon's or
 // the GUI shell's error. The window layer supplies it, so that core never depends on window.
 using WindowRunner = std::function<Result<void>(SharedDataRef shared)>;
+
+// The gate's base address from QUARNVALE_GATE_URL as read: its text, unchanged, when it is set
+// and valid UTF-8, else the built-in default. Pure.
+[[nodiscard]] std::string gate_base_address(
+    const std::expected<std::string, platform::VarProblem>& variable);
+
+// The data root from QUARNVALE_LAUNCHER_DIR (used unchanged when set, even empty), else the local
+// data folder joined with "quarnvale", else "no local data directory". Pure.
+[[nodiscard]] Result<std::filesystem::path> data_root_from(
+    const std::optional<std::string>& launcher_dir,
+    const std::optional<std::filesystem::path>& local_data);
 
 // Returns once the window has closed, or with the error that stopped the start. Does not return
 // after handing over to the installed launcher. Main thread only.

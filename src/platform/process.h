@@ -19,36 +19,42 @@ class Process {
   Process& operator=(const Process&) = delete;
   ~Process();
 
-  // Without waiting: none while the child runs, its exit status once it has ended.
+  // Without waiting (no I/O beyond the system call): none while the child runs, its exit status
+  // once it has ended (128 + the signal number when a signal ended it). Any thread, one at a time.
   [[nodiscard]] Expected<std::optional<int>, IoError> poll();
-  // Blocks until the child has ended and gives its exit status.
+  // Blocks until the child has ended and gives its exit status, as poll does.
   [[nodiscard]] Expected<int, IoError> wait();
+  // The child's process id; -1 for a moved-from Process.
   int id() const { return pid_; }
 
  private:
   friend Expected<Process, IoError> spawn(const struct SpawnOptions&);
   explicit Process(int pid) : pid_(pid) {}
+  Expected<std::optional<int>, IoError> reap(bool block);
   int pid_ = -1;
-  bool reaped_ = false;
+  std::optional<int> status_;  // kept once reaped: the id may already belong to another process
 };
 
 struct SpawnOptions {
-  std::filesystem::path program;
-  std::vector<std::string> arguments;  // without the program name
+  std::filesystem::path program{};
+  std::vector<std::string> arguments{};  // without the program name
   // Inherited when absent.
-  std::optional<std::filesystem::path> working_directory;
+  std::optional<std::filesystem::path> working_directory{};
   // Set in (or replaced in) the inherited environment.
-  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 // Starts the program directly, without a shell; a program name without "/" is looked up on PATH.
-// Standard handles are inherited.
+// Standard handles are inherited, descriptors marked close-on-exec are not. A program that
+// cannot be started (missing, not executable) is an error here. Any thread.
 [[nodiscard]] Expected<Process, IoError> spawn(const SpawnOptions& options);
-// The path of the running executable.
+// The path of the running executable, as the system reports it (reads /proc). Any thread.
 [[nodiscard]] Expected<std::filesystem::path, IoError> current_exe();
-// This process's command-line arguments, the program name first.
-std::vector<std::string> command_line();
-// Ends the process at once with `code`, without running destructors of other threads.
+// This process's command-line arguments as they were sent, the program name first (reads /proc).
+// Empty if the system does not tell. Any thread.
+[[nodiscard]] std::vector<std::string> command_line();
+// Flushes stdio and ends the process at once with `code`, running no destructors or exit
+// handlers, since detached worker threads may still be running. Any thread.
 [[noreturn]] void exit_process(int code);
 
 }  // namespace qv::platform

@@ -43,14 +43,17 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
 }
 
 TestGate::TestGate() : server_(std::make_unique<httplib::Server>()) {
-  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+  // Routes rather than a pre-routing handler: httplib reads a request's body only for routes.
+  const auto serve_all = [this](const httplib::Request& request, httplib::Response& response) {
     serve(request, response);
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  };
+  server_->Get(".*", serve_all).Post(".*", serve_all).Put(".*", serve_all).Patch(".*", serve_all)
+      .Delete(".*", serve_all).Options(".*", serve_all);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test gate cannot bind to 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // bind_to_any_port already listens, so connections queue until the thread accepts them.
+  // stop() is lost if it comes before the accept loop runs, and the join would then hang.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestGate::~TestGate() {

@@ -1,0 +1,57 @@
+#include "core/worker.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/flows.h"
+#include "platform/process.h"
+
+namespace qv {
+namespace {
+
+using Flow = void (*)(const SharedData&, const StateReporter&);
+
+void run_flow(WorkerStart start, Flow flow) {
+  {
+    const StateReporter reporter = std::bind_front(report_state, std::cref(start.sender),
+                                                   start.generation, std::ref(*start.context));
+    flow(*start.shared, reporter);
+  }
+  // The window may be waiting for the queue to disconnect, so the sending end goes first.
+  { WorkerSender released = std::move(start.sender); }
+  start.context.reset();
+  start.shared.reset();
+}
+
+}  // namespace
+
+void report_state(const WorkerSender& sender, std::uint64_t generation, GuiContext& context,
+                  State state) {
+  // A message handed back means the window is gone: dropping it is all there is to do.
+  std::optional<WorkerMessage> unsent = sender.send(WorkerMessage{generation, std::move(state)});
+  unsent.reset();
+  context.request_repaint();
+}
+
+void startup_check_thread(WorkerStart start) { run_flow(std::move(start), check_worker); }
+void sign_in_thread(WorkerStart start) { run_flow(std::move(start), sign_in_worker); }
+void update_thread(WorkerStart start) { run_flow(std::move(start), update_worker); }
+void retry_thread(WorkerStart start) { run_flow(std::move(start), check_worker); }
+
+void spawn_worker(ThreadBody body, WorkerStart start) {
+  try {
+    std::thread(body, std::move(start)).detach();
+  } catch (const std::system_error& error) {
+    // The window cannot go on without its workers, and there is nobody to hand the error to.
+    const std::string line =
+        "failed to spawn thread: " + platform::io_error(error.code()).detail + "\n";
+    std::fputs(line.c_str(), stderr);
+    platform::exit_process(FATAL_EXIT_CODE);
+  }
+}
+
+}  // namespace qv

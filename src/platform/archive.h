@@ -1,0 +1,37 @@
+#pragma once
+// Release archives (tar over gzip, zip) unpacked whole into a directory.
+#include <filesystem>
+
+#include "platform/error.h"
+
+namespace qv::platform {
+
+enum class ArchiveFormat { TarGzip, Zip };
+
+// An archive file open for reading; the file is closed when this is dropped.
+class ArchiveFile {
+ public:
+  // Opens `path` for reading: the file system's error when that fails. I/O; any thread.
+  [[nodiscard]] static Expected<ArchiveFile, IoError> open(const std::filesystem::path& path);
+  ArchiveFile(ArchiveFile&& other) noexcept;
+  ArchiveFile& operator=(ArchiveFile&& other) noexcept;
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+  ~ArchiveFile();
+
+  // Reads the file from its start as `format` and unpacks every entry under `target`, which is
+  // created with its parents first (also for an archive without entries). Permission bits are
+  // kept as packed, owners are not. Nothing is ever written outside `target`: an entry with an
+  // absolute path or a ".." component, or one that would be written through a link, fails the
+  // unpack. The reader's error (its own text) for a damaged archive or an entry that cannot be
+  // written; what was unpacked before stays. Blocking I/O on the calling thread; any thread.
+  [[nodiscard]] Expected<void, ArchiveError> unpack(ArchiveFormat format,
+                                                    const std::filesystem::path& target);
+
+ private:
+  explicit ArchiveFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace qv::platform

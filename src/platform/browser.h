@@ -1,0 +1,14 @@
+#pragma once
+// The user's default web browser.
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace qv::platform {
+
+// Asks the desktop's opener ("xdg-open", found on PATH, run without a shell) to show `address`
+// and blocks until the opener has exited. An opener that cannot be started or exits non-zero is
+// an IoError. Does I/O; any thread.
+[[nodiscard]] Expected<void, IoError> open_browser(std::string_view address);
+
+}  // namespace qv::platform

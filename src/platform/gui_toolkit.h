@@ -1,0 +1,92 @@
+#pragma once
+// What the GUI shell sets up once per GUI context and the window draws with: fonts (variable
+// fonts layered over the toolkit's own), the visual style and the picture loaders.
+// GUI thread only, unless a method says otherwise.
+#include <imgui.h>
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/image_loader.h"
+#include "platform/repainter.h"
+#include "platform/variable_font.h"
+
+namespace qv::platform {
+
+struct Rect {
+  ImVec2 min;
+  ImVec2 max;
+};
+
+// Font bytes with the variation axes to apply. Empty bytes stand for the toolkit's own font.
+struct FontData {
+  std::span<const unsigned char> bytes;
+  std::vector<AxisValue> axes;
+};
+
+enum class FontFamily { Proportional, Monospace };
+
+// Font data by key, and per family the keys in order of preference: a character is taken from
+// the first font in the list that has it.
+struct FontDefinitions {
+  static constexpr std::string_view DEFAULT_KEY = "default";
+  std::map<std::string, FontData, std::less<>> font_data;
+  std::map<FontFamily, std::vector<std::string>> families;
+
+  // The toolkit's own font under DEFAULT_KEY, alone in both families. Pure.
+  [[nodiscard]] static FontDefinitions defaults();
+};
+
+// Turns decoded pictures into GPU textures; the shell's graphics layer supplies it.
+class TextureBackend {
+ public:
+  virtual ~TextureBackend() = default;
+  [[nodiscard]] virtual ImTextureID upload(const RgbaImage& image) = 0;
+  virtual void release(ImTextureID texture) = 0;
+};
+
+class GuiToolkit {
+ public:
+  // `textures` may be null (no graphics): pictures then stay placeholders. `pixel_scale` is
+  // pixels per logical point. Works on the current ImGui context.
+  GuiToolkit(std::shared_ptr<Repainter> repainter, TextureBackend* textures, float pixel_scale);
+  ~GuiToolkit();
+  GuiToolkit(const GuiToolkit&) = delete;
+  GuiToolkit& operator=(const GuiToolkit&) = delete;
+
+  // Bakes the proportional family at each of `sizes` (points) into the font atlas. Before the
+  // first frame only: the atlas texture is made from it then. Fonts that cannot be opened are
+  // left out, so the toolkit's own font always remains.
+  void set_fonts(const FontDefinitions& definitions, std::span<const float> sizes);
+  // The baked font whose size is nearest to `size`; the toolkit's default before set_fonts.
+  [[nodiscard]] ImFont* font(float size) const;
+  void set_dark_style();
+  // From now on pictures are decoded (off the GUI thread) and shown once ready.
+  void install_image_loaders();
+  // Paints the picture whose encoded bytes are registered under `address` so that it fills
+  // `rect`; paints nothing until it has been decoded and uploaded. `bytes` must live for the
+  // whole run. SVG (by the address's extension) is rasterised at the rectangle's pixel size.
+  void paint_picture(ImDrawList& painter, std::string_view address,
+                     std::span<const unsigned char> bytes, Rect rect);
+
+  [[nodiscard]] const std::shared_ptr<Repainter>& repainter() const { return repainter_; }
+  [[nodiscard]] float pixel_scale() const { return pixel_scale_; }
+
+ private:
+  struct Picture;
+  void start_decoding(Picture& picture, std::span<const unsigned char> bytes, bool svg,
+                      int width, int height);
+
+  std::shared_ptr<Repainter> repainter_;
+  TextureBackend* textures_;
+  float pixel_scale_;
+  bool loaders_installed_ = false;
+  std::vector<std::pair<float, ImFont*>> fonts_;
+  std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
+};
+
+}  // namespace qv::platform

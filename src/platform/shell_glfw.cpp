@@ -1,0 +1,185 @@
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace qv::platform {
+namespace {
+
+// GLFW reports errors through a callback; the latest one is what a failed call returns.
+std::mutex last_error_mutex;
+std::string last_error = "unknown error";
+
+void remember_error(int code, const char* description) {
+  std::lock_guard lock(last_error_mutex);
+  last_error = std::string(description ? description : "unknown") + " (" + std::to_string(code) +
+               ")";
+}
+
+ShellError shell_error(const std::string& what) {
+  std::lock_guard lock(last_error_mutex);
+  return ShellError{{what + ": " + last_error,
+                     "ShellError { what: \"" + what + "\", reason: \"" + last_error + "\" }"}};
+}
+
+struct GlfwLibrary {
+  bool ok = false;
+  GlfwLibrary() {
+    glfwSetErrorCallback(remember_error);
+    ok = glfwInit() == GLFW_TRUE;
+  }
+  ~GlfwLibrary() {
+    if (ok) glfwTerminate();
+  }
+};
+
+struct NativeWindow {
+  GLFWwindow* handle = nullptr;
+  ~NativeWindow() {
+    if (handle) glfwDestroyWindow(handle);
+  }
+};
+
+struct ImGuiBackends {
+  bool glfw = false;
+  bool opengl = false;
+  ImGuiBackends() {
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // the launcher stores nothing through the shell
+    ImGui::GetIO().LogFilename = nullptr;
+    // Sensed rectangles take keyboard focus and activation like any ImGui button.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  }
+  ~ImGuiBackends() {
+    if (opengl) ImGui_ImplOpenGL3_Shutdown();
+    if (glfw) ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+  }
+};
+
+class GlTextures final : public TextureBackend {
+ public:
+  ImTextureID upload(const RgbaImage& image) override {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.pixels.data());
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+  }
+  void release(ImTextureID texture) override {
+    const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
+    glDeleteTextures(1, &name);
+  }
+};
+
+void apply_window_hints(const WindowOptions& options) {
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_RESIZABLE, options.resizable ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+}
+
+void set_icon(GLFWwindow* window, const RgbaImage& icon) {
+  if (icon.pixels.empty()) return;
+  std::vector<unsigned char> pixels(icon.pixels.begin(), icon.pixels.end());
+  const GLFWimage image{icon.width, icon.height, pixels.data()};
+  glfwSetWindowIcon(window, 1, &image);
+}
+
+float pixel_scale(GLFWwindow* window) {
+  int width = 0, height = 0, fb_width = 0, fb_height = 0;
+  glfwGetWindowSize(window, &width, &height);
+  glfwGetFramebufferSize(window, &fb_width, &fb_height);
+  return width > 0 ? float(fb_width) / float(width) : 1.0f;
+}
+
+// Sleeps until input, a repaint request or the pending repaint deadline.
+void wait_for_work(Repainter& repainter) {
+  const auto now = Repainter::Clock::now();
+  const auto deadline = repainter.take_deadline(now);
+  if (!deadline) {
+    glfwWaitEvents();
+  } else if (*deadline > now) {
+    glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
+  }
+  (void)repainter.take_deadline(Repainter::Clock::now());  // one that has passed is served now
+}
+
+void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  {
+    UiArea root(toolkit);
+    app.update(root);
+  }
+  ImGui::Render();
+  int width = 0, height = 0;
+  glfwGetFramebufferSize(window, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+}
+
+void run_loop(GLFWwindow* window, GuiToolkit& toolkit, Application& app, Repainter& repainter) {
+  bool first = true;
+  while (!glfwWindowShouldClose(window)) {
+    if (!first) wait_for_work(repainter);
+    first = false;
+    // ImGui settles hover and click state one frame after the input that changed it.
+    for (int i = 0; i < 2 && !glfwWindowShouldClose(window); ++i) {
+      glfwPollEvents();
+      render_frame(window, toolkit, app);
+    }
+  }
+}
+
+}  // namespace
+
+Expected<void, ShellError> run_shell(std::string_view, const WindowOptions& options,
+                                     AppFactory factory) {
+  GlfwLibrary glfw;
+  if (!glfw.ok) return std::unexpected(shell_error("the windowing system did not start"));
+  apply_window_hints(options);
+  NativeWindow window{glfwCreateWindow(options.width, options.height, options.title.c_str(),
+                                       nullptr, nullptr)};
+  if (!window.handle) return std::unexpected(shell_error("the window could not be created"));
+  set_icon(window.handle, options.icon);
+  glfwMakeContextCurrent(window.handle);
+  glfwSwapInterval(1);
+
+  ImGuiBackends backends;
+  backends.glfw = ImGui_ImplGlfw_InitForOpenGL(window.handle, true);
+  backends.opengl = backends.glfw && ImGui_ImplOpenGL3_Init("#version 130");
+  if (!backends.opengl) return std::unexpected(shell_error("the graphics could not start"));
+
+  auto repainter = std::make_shared<Repainter>();
+  repainter->attach([] { glfwPostEmptyEvent(); });
+  GlTextures textures;
+  {
+    GuiToolkit toolkit(repainter, &textures, pixel_scale(window.handle));
+    CreationContext context{toolkit, repainter};
+    std::unique_ptr<Application> app = factory(context);
+    run_loop(window.handle, toolkit, *app, *repainter);
+  }
+  // Workers may still ask for repaints; from here on those requests go nowhere.
+  repainter->detach();
+  return {};
+}
+
+}  // namespace qv::platform

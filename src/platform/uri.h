@@ -1,0 +1,19 @@
+#pragma once
+// Request targets read by the URI syntax of RFC 3986.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace qv::platform {
+
+struct Uri {
+  // The text after "?" up to any "#", undecoded; none when the target has no "?".
+  std::optional<std::string> query;
+};
+
+// Parses a URI reference (origin-form like "/cb?x=1", or an absolute URI). Pure; any thread.
+[[nodiscard]] Expected<Uri, UriError> parse_uri(std::string_view text);
+
+}  // namespace qv::platform

@@ -1,0 +1,50 @@
+#pragma once
+// A variable font (TTF, OTF or WOFF2) opened with FreeType at chosen axis values, rasterising
+// glyphs to 8-bit coverage bitmaps. One object per thread; no I/O (the bytes are in memory).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace qv::platform {
+
+// An axis value by its four-letter OpenType tag, e.g. {"wght", 800}.
+struct AxisValue {
+  std::string tag;
+  float value = 0;
+};
+
+struct GlyphBitmap {
+  int width = 0;
+  int height = 0;
+  float offset_x = 0;  // from the pen position to the bitmap's left edge
+  float offset_y = 0;  // from the top of the line to the bitmap's top edge
+  float advance = 0;
+  std::vector<std::uint8_t> coverage;  // width * height bytes, rows from the top
+};
+
+class VariableFont {
+ public:
+  // Opens the font; the bytes must outlive the object (they are not copied). Axes the font does
+  // not have are ignored; the others keep the font's defaults.
+  [[nodiscard]] static Expected<VariableFont, Error> open(std::span<const unsigned char> bytes,
+                                                          std::span<const AxisValue> axes);
+  VariableFont(VariableFont&&) noexcept;
+  VariableFont& operator=(VariableFont&&) noexcept;
+  ~VariableFont();
+
+  // Rasterises `codepoint` for a line `line_height` pixels high (ascender to descender, the
+  // measure the GUI's own fonts use); none when the font has no glyph for it.
+  [[nodiscard]] std::optional<GlyphBitmap> glyph(char32_t codepoint, float line_height);
+
+ private:
+  struct Faces;
+  explicit VariableFont(std::unique_ptr<Faces> faces);
+  std::unique_ptr<Faces> faces_;
+};
+
+}  // namespace qv::platform

@@ -1,0 +1,351 @@
+#include "core/install.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "tests" / "core" / "fixtures";
+
+// Packs the named entries of `source` into `archive` with a real tool, chosen by its extension.
+void pack(const fs::path& source, const fs::path& archive, std::vector<std::string> entries) {
+  test::ChildOptions options;
+  options.cwd = source;
+  if (archive.extension() == ".zip") {
+    options.argv = {"/usr/bin/python3", "-m", "zipfile", "-c", archive.string()};
+  } else {
+    options.argv = {"tar", "-czf", archive.string()};
+    if (entries.empty()) options.argv.insert(options.argv.end(), {"-T", "/dev/null"});
+  }
+  options.argv.insert(options.argv.end(), entries.begin(), entries.end());
+  fs::create_directories(source);
+  const auto result = test::run_program(options, std::chrono::seconds(30));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+}
+
+std::string display(const Result<void>& result) {
+  return result ? "<success>" : result.error()->display();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Kills and reaps a started game that a failed test left running.
+class Reaper {
+ public:
+  explicit Reaper(int pid) : pid_(pid) {}
+  ~Reaper() {
+    if (::waitpid(pid_, nullptr, WNOHANG) != 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+
+ private:
+  int pid_;
+};
+
+TEST(UnpackArchive, TheLastExtensionAloneChoosesTheReader) {
+  TempDir dir;
+  write_text(dir / "src" / "top" / "file.txt", "x");
+  pack(dir / "src", dir / "game.tar.gz", {"top"});
+  pack(dir / "src", dir / "game.zip", {"top"});
+  const struct {
+    std::string name;
+    fs::path contents;  // a tar.gz or a zip, whatever the name says
+    bool accepted;
+  } cases[] = {
+      {"game.tar.gz", "game.tar.gz", true}, {"game.gz", "game.tar.gz", true},
+      {"game.zip", "game.zip", true},       {"game.ZIP", "game.zip", false},
+      {"game.tgz", "game.tar.gz", false},   {"game.tar", "game.tar.gz", false},
+      {"game", "game.zip", false},          {".gz", "game.tar.gz", false},
+      {"game.", "game.zip", false},         {"game.zip.txt", "game.zip", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dir / "in");
+    fs::copy_file(dir / c.contents, dir / "in" / c.name);
+    const auto result = unpack_archive(dir / "in" / c.name, dir / "out" / c.name);
+    if (c.accepted) {
+      EXPECT_EQ(display(result), "<success>");
+      EXPECT_EQ(read_text(dir / "out" / c.name / "top" / "file.txt"), "x");
+    } else {
+      EXPECT_EQ(display(result), (dir / "in" / c.name).string() + " is neither a .zip nor a .tar.gz");
+      EXPECT_FALSE(fs::exists(dir / "out" / c.name));
+    }
+  }
+}
+
+TEST(UnpackArchive, ANameThatIsNotUnicodeIsRefusedAndShownWithReplacements) {
+  TempDir dir;
+  write_text(dir / "game.\xff", "not looked at");
+  const auto result = unpack_archive(dir / "game.\xff", dir / "out");
+  EXPECT_EQ(display(result), (dir / "game.").string() + "\xEF\xBF\xBD is neither a .zip nor a .tar.gz");
+}
+
+TEST(UnpackArchive, AMissingFileIsTheOpenErrorWhateverItsName) {
+  TempDir dir;
+  for (const char* name : {"missing.zip", "missing.rar"}) {
+    const auto result = unpack_archive(dir / name, dir / "out");
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(is<platform::IoError>(*result.error()));
+    EXPECT_EQ(result.error()->display(), "No such file or directory: " + (dir / name).string());
+  }
+}
+
+// A data root holding an archive "game-1.2.3.<kind>" whose top-level entries are `entries`.
+struct GameRoot {
+  TempDir dir;
+  fs::path archive;
+  GameRoot(const std::string& kind, std::vector<std::string> entries) {
+    archive = dir / ("game-1.2.3." + kind);
+    pack(dir / "src", archive, std::move(entries));
+  }
+  fs::path operator/(const fs::path& name) const { return dir / name; }
+};
+
+TEST(InstallArchive, SwapsTheOneTopDirectoryInAsGameWithItsVersion) {
+  for (const std::string kind : {"tar.gz", "zip"}) {
+    SCOPED_TRACE(kind);
+    GameRoot root(kind, {});
+    write_text(root / "src" / "any-name" / "quarnvale.exe", "game");
+    write_text(root / "src" / "any-name" / "version", "a stale version, longer than the new");
+    pack(root / "src", root.archive, {"any-name"});
+    write_text(root / "game" / "from-the-last-release.txt", "old");
+    write_text(root / "staging" / "leftover" / "x", "");
+    write_text(root / "old" / "leftover", "");
+
+    ASSERT_EQ(display(install_archive(root.dir.path(), root.archive, "1.2.3")), "<success>");
+    EXPECT_EQ(names_in(root / "game"), (std::vector<std::string>{"quarnvale.exe", "version"}));
+    EXPECT_EQ(read_text(root / "game" / "version"), "1.2.3");
+    EXPECT_EQ(names_in(root.dir.path()), (std::vector<std::string>{"game", "src"}));
+  }
+}
+
+TEST(InstallArchive, WorksIntoAnEmptyDataRoot) {
+  GameRoot root("tar.gz", {});
+  write_text(root / "src" / "top" / "quarnvale.exe", "game");
+  pack(root / "src", root.archive, {"top"});
+  ASSERT_EQ(display(install_archive(root.dir.path(), root.archive, "v9")), "<success>");
+  EXPECT_EQ(read_text(root / "game" / "version"), "v9");
+  EXPECT_FALSE(fs::exists(root / "old"));
+}
+
+TEST(InstallArchive, AnArchiveWithoutOneTopDirectoryLeavesTheGameAlone) {
+  const std::string no_single_top = "the archive has no single top directory";
+  const struct {
+    std::string name;
+    std::vector<std::string> entries;
+    std::string error;  // a prefix of the error text
+  } cases[] = {
+      {"empty", {}, no_single_top},
+      {"two directories", {"a", "b"}, no_single_top},
+      {"a directory and a file", {"a", "file"}, no_single_top},
+      {"a single file", {"file"}, "Not a directory: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRoot root("tar.gz", {});
+    write_text(root / "src" / "a" / "x", "");
+    write_text(root / "src" / "b" / "x", "");
+    write_text(root / "src" / "file", "");
+    pack(root / "src", root.archive, c.entries);
+    write_text(root / "game" / "version", "installed");
+
+    const auto result = install_archive(root.dir.path(), root.archive, "new");
+    EXPECT_TRUE(display(result).starts_with(c.error)) << display(result);
+    EXPECT_EQ(names_in(root / "game"), std::vector<std::string>{"version"});
+    EXPECT_EQ(read_text(root / "game" / "version"), "installed");
+    EXPECT_TRUE(fs::exists(root.archive));
+  }
+}
+
+TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
+  const struct {
+    std::string fixture;
+    fs::path escape;  // where the archive tries to write, relative to the data root
+  } cases[] = {
+      {"zip_slip.zip", "zip-slip.txt"},
+      {"absolute.tar.gz", "/tmp/qv-absolute-entry.txt"},
+      {"symlink_out.tar.gz", "symlink-escape.txt"},
+      {"hardlink_out.tar.gz", "outside.txt"},
+      {"symlink_top.tar.gz", "version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir root;
+    write_text(root / "game" / "version", "installed");
+    write_text(root / "outside.txt", "untouched");
+    fs::copy_file(kFixtures / c.fixture, root / c.fixture);
+
+    const auto result = install_archive(root.path(), root / c.fixture, "new");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(read_text(root / "game" / "version"), "installed");
+    if (c.escape == "outside.txt") {
+      EXPECT_EQ(fs::hard_link_count(root / "outside.txt"), 1u);
+    } else {
+      EXPECT_FALSE(fs::exists(root / c.escape));
+    }
+    EXPECT_EQ(read_text(root / "outside.txt"), "untouched");
+  }
+}
+
+// A data root with a launcher archive "launcher.zip" holding `entries` of "src".
+struct LauncherRoot {
+  TempDir dir;
+  LauncherIdentity identity;
+  fs::path archive;
+  fs::path backup;
+  explicit LauncherRoot(std::vector<std::string> entries) {
+    identity.installed_exe = dir / "bin" / "quarnvale-launcher.exe";
+    backup = dir / "bin" / ".quarnvale-launcher.old.exe";
+    archive = dir / "launcher.zip";
+    write_text(dir / "src" / "quarnvale-launcher.exe", "new launcher");
+    write_text(dir / "src" / "readme.txt", "");
+    write_text(dir / "src" / "sub" / "quarnvale-launcher.exe", "nested");
+    pack(dir / "src", archive, std::move(entries));
+  }
+  fs::path operator/(const fs::path& name) const { return dir / name; }
+};
+
+TEST(InstallLauncherUpdate, ReplacesTheInstalledLauncherKeepingABackup) {
+  LauncherRoot root({"quarnvale-launcher.exe", "readme.txt"});
+  write_text(root.identity.installed_exe, "old launcher");
+  write_text(root.backup, "an earlier backup");
+  write_text(root / "bin" / ".quarnvale-launcher.new" / "leftover", "");
+
+  ASSERT_EQ(display(install_launcher_update(root.identity, root.archive)), "<success>");
+  EXPECT_EQ(read_text(root.identity.installed_exe), "new launcher");
+  EXPECT_EQ(read_text(root.backup), "old launcher");
+  EXPECT_EQ(names_in(root / "bin"),
+            (std::vector<std::string>{".quarnvale-launcher.old.exe", "quarnvale-launcher.exe"}));
+  EXPECT_FALSE(fs::exists(root.archive));
+}
+
+TEST(InstallLauncherUpdate, InstallsTheFirstLauncherWithoutABackup) {
+  LauncherRoot root({"quarnvale-launcher.exe"});
+  ASSERT_EQ(display(install_launcher_update(root.identity, root.archive)), "<success>");
+  EXPECT_EQ(read_text(root.identity.installed_exe), "new launcher");
+  EXPECT_EQ(names_in(root / "bin"), std::vector<std::string>{"quarnvale-launcher.exe"});
+}
+
+TEST(InstallLauncherUpdate, AnArchiveWithoutTheLauncherAtItsTopLeavesTheInstalledOne) {
+  for (const std::string top : {"sub", "readme.txt"}) {
+    SCOPED_TRACE(top);
+    LauncherRoot root({top});
+    if (top == "sub") fs::rename(root / "src" / "sub", root / "src" / "quarnvale-launcher.exe.d");
+    write_text(root.identity.installed_exe, "old launcher");
+    const auto result = install_launcher_update(root.identity, root.archive);
+    EXPECT_EQ(display(result), "the archive holds no quarnvale-launcher");
+    EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
+    EXPECT_FALSE(fs::exists(root.backup));
+  }
+}
+
+TEST(InstallLauncherUpdate, ADirectoryNamedLikeTheLauncherIsNoLauncher) {
+  LauncherRoot root({});
+  fs::remove(root / "src" / "quarnvale-launcher.exe");
+  write_text(root / "src" / "quarnvale-launcher.exe" / "inside", "");
+  fs::remove(root.archive);
+  pack(root / "src", root.archive, {"quarnvale-launcher.exe"});
+  write_text(root.identity.installed_exe, "old launcher");
+  EXPECT_EQ(display(install_launcher_update(root.identity, root.archive)),
+            "the archive holds no quarnvale-launcher");
+  EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
+}
+
+// In a child process: hands `tree` to the unprivileged user "nobody" and becomes that user, so
+// that permissions hold. Does nothing when not running as root.
+bool give_up_root(const fs::path& tree) {
+  if (::geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+  }
+  return ::chown(tree.c_str(), kNobody, kNobody) == 0 && ::setgroups(0, nullptr) == 0 &&
+         ::setresgid(kNobody, kNobody, kNobody) == 0 && ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// The final rename is made to fail by an archive whose "." entry leaves the unpack directory
+// read-only, so the new launcher cannot be moved out of it. Root ignores that, so the update
+// runs in a child that has given up root first.
+TEST(InstallLauncherUpdate, AFailedFinalRenameBringsTheOldLauncherBack) {
+  LauncherRoot root({});
+  fs::remove(root.archive);
+  fs::permissions(root / "src", fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  // "." last, so the directory turns read-only only once the launcher is in it.
+  pack(root / "src", root / "launcher.tar.gz", {"--no-recursion", "quarnvale-launcher.exe", "."});
+  fs::permissions(root / "src", fs::perms::owner_all);
+  write_text(root.identity.installed_exe, "old launcher");
+  const auto error_file = root / "error.txt";
+  EXPECT_EXIT(
+      {
+        if (!give_up_root(root.dir.path())) std::_Exit(2);
+        const auto result = install_launcher_update(root.identity, root / "launcher.tar.gz");
+        write_text(error_file, display(result));
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const auto fresh = (root / "bin" / ".quarnvale-launcher.new" / "quarnvale-launcher.exe").string();
+  EXPECT_EQ(read_text(error_file), "Permission denied: " + fresh);
+  EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
+  EXPECT_FALSE(fs::exists(root.backup));
+  std::error_code ignored;  // lets the temporary directory be removed when not run as root
+  fs::permissions(root / "bin" / ".quarnvale-launcher.new", fs::perms::owner_all, ignored);
+}
+
+// A game that records its arguments, its working directory and its data directory.
+constexpr const char* kRecordingGame =
+    "#!/bin/sh\n"
+    "{ echo \"$#\"; pwd; echo \"$QUARNVALE_DATA_DIR\"; } > record.txt\n";
+
+TEST(StartGame, RunsTheGameInItsDirectoryWithTheDataDirectorySet) {
+  TempDir root;
+  write_text(root / "game" / "quarnvale.exe", kRecordingGame);
+  fs::permissions(root / "game" / "quarnvale.exe", fs::perms::owner_all);
+  ::setenv("QUARNVALE_DATA_DIR", "/somewhere/else", 1);
+  auto game = start_game(root.path());
+  ::unsetenv("QUARNVALE_DATA_DIR");
+  ASSERT_TRUE(game) << game.error()->display();
+  Reaper reaper(game->id());
+  ASSERT_EQ(game->wait().value_or(-1), 0);
+  const auto dir = fs::canonical(root / "game").string();
+  EXPECT_EQ(read_text(root / "game" / "record.txt"),
+            "0\n" + dir + "\n" + (root / "data").string() + "\n");
+  EXPECT_FALSE(fs::exists(root / "data"));
+}
+
+TEST(StartGame, WithoutAGameFailsAndCreatesNothing) {
+  TempDir root;
+  auto game = start_game(root.path());
+  ASSERT_FALSE(game);
+  EXPECT_TRUE(is<platform::IoError>(*game.error()));
+  EXPECT_TRUE(fs::is_empty(root.path()));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/launcher_identity.h"
+#include "core/launcher_main.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::VarProblem;
+
+TEST(GateBaseAddress, UsesTheVariableOnlyWhenItIsUnicode) {
+  EXPECT_EQ(gate_base_address(std::string("http://127.0.0.1:9/")), "http://127.0.0.1:9/");
+  EXPECT_EQ(gate_base_address(std::string()), "");
+  const std::string built_in = gate_base_address(std::unexpected(VarProblem::Absent));
+  EXPECT_TRUE(built_in.starts_with("https://")) << built_in;
+  EXPECT_EQ(gate_base_address(std::unexpected(VarProblem::NotUnicode)), built_in);
+}
+
+TEST(DataRoot, ComesFromTheVariableElseTheLocalDataFolder) {
+  struct Case {
+    std::optional<std::string> launcher_dir;
+    std::optional<fs::path> local_data;
+    std::optional<fs::path> expected;  // none: "no local data directory"
+  };
+  const Case cases[] = {
+      {"/srv/q\xff", "/home/a/.local/share", "/srv/q\xff"},
+      {"", "/home/a/.local/share", ""},
+      {std::nullopt, "/home/a/.local/share", "/home/a/.local/share/quarnvale"},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto root = data_root_from(c.launcher_dir, c.local_data);
+    if (c.expected) {
+      ASSERT_TRUE(root.has_value());
+      EXPECT_EQ(*root, *c.expected);
+    } else {
+      ASSERT_FALSE(root.has_value());
+      EXPECT_EQ(root.error()->debug(), "\"no local data directory\"");
+    }
+  }
+}
+
+TEST(HandOver, OnlyToAnotherExistingEntry) {
+  test::TempDir dir;
+  test::write_text(dir / "bin" / "quarnvale-launcher.exe", "installed");
+  test::write_text(dir / "elsewhere", "running");
+  fs::create_symlink(dir / "bin" / "quarnvale-launcher.exe", dir / "link");
+  fs::create_directories(dir / "empty" / "bin" / "quarnvale-launcher.exe");
+  struct Case {
+    fs::path current;
+    fs::path installed;
+    bool expected;
+  };
+  const Case cases[] = {
+      {dir / "elsewhere", dir / "missing" / "quarnvale-launcher.exe", false},
+      {dir / "bin" / "quarnvale-launcher.exe", dir / "bin" / "quarnvale-launcher.exe", false},
+      {dir / "link", dir / "bin" / ".." / "bin" / "quarnvale-launcher.exe", false},
+      {dir / "elsewhere", dir / "bin" / "quarnvale-launcher.exe", true},
+      {dir / "gone", dir / "bin" / "quarnvale-launcher.exe", true},
+      {dir / "elsewhere", dir / "empty" / "bin" / "quarnvale-launcher.exe", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current.string() + " -> " + c.installed.string());
+    EXPECT_EQ(must_hand_over({c.current, c.installed, "v0.1.1"}), c.expected);
+  }
+}
+
+TEST(LauncherIdentity, NamesTheInstalledLauncherAndRemovesTheBackup) {
+  test::TempDir dir;
+  test::write_text(dir / "bin" / ".quarnvale-launcher.old.exe", "old");
+  auto identity = launcher_identity(dir / "bin");
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity->installed_exe, dir / "bin" / "quarnvale-launcher.exe");
+  EXPECT_EQ(identity->version, "v0.1.1");
+  EXPECT_TRUE(identity->current_exe.is_absolute());
+  EXPECT_FALSE(fs::exists(dir / "bin" / ".quarnvale-launcher.old.exe"));
+  // A launcher directory that does not exist is no error.
+  EXPECT_TRUE(launcher_identity(dir / "nowhere" / "bin").has_value());
+}
+
+// The real executable, with no display, so that opening a window would fail loudly.
+test::RunResult run_launcher(std::vector<std::string> args, test::EnvChanges env,
+                             const fs::path& cwd = {}) {
+  args.insert(args.begin(), QV_LAUNCHER_EXE);
+  env.emplace("DISPLAY", std::nullopt);
+  env.emplace("WAYLAND_DISPLAY", std::nullopt);
+  return test::run_program({.argv = std::move(args), .env = std::move(env), .cwd = cwd},
+                           std::chrono::seconds(30));
+}
+
+// An installed launcher that writes each argument it got in brackets to "args" beside it.
+void install_recording_launcher(const fs::path& bin) {
+  test::write_text(bin / "quarnvale-launcher.exe",
+                   "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                   "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
+  fs::permissions(bin / "quarnvale-launcher.exe", fs::perms::owner_all);
+}
+
+// The installed launcher is started without being waited for.
+std::string wait_for_args(const fs::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return test::read_text(file);
+}
+
+TEST(LauncherStart, WithoutAnyDataFolderFails) {
+  const test::EnvChanges unset = {{"QUARNVALE_LAUNCHER_DIR", std::nullopt},
+                                  {"XDG_DATA_HOME", std::nullopt},
+                                  {"HOME", std::nullopt}};
+  const test::EnvChanges empty = {{"QUARNVALE_LAUNCHER_DIR", std::nullopt},
+                                  {"XDG_DATA_HOME", ""},
+                                  {"HOME", ""}};
+  for (const auto& env : {unset, empty}) {
+    const test::RunResult result = run_launcher({}, env);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Error: \"no local data directory\"\n");
+  }
+}
+
+TEST(LauncherStart, HandsOverToTheInstalledLauncher) {
+  test::TempDir dir;
+  install_recording_launcher(dir / "bin");
+  test::write_text(dir / "bin" / ".quarnvale-launcher.old.exe", "old");
+  const test::RunResult result =
+      run_launcher({"one", "two words"}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(wait_for_args(dir / "bin" / "args"), "[one][two words]");
+  EXPECT_FALSE(fs::exists(dir / "bin" / ".quarnvale-launcher.old.exe"));
+}
+
+TEST(LauncherStart, EmptyDataRootIsTheWorkingDirectory) {
+  test::TempDir dir;
+  install_recording_launcher(dir / "bin");
+  const test::RunResult result =
+      run_launcher({"x"}, {{"QUARNVALE_LAUNCHER_DIR", ""}}, dir.path());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(wait_for_args(dir / "bin" / "args"), "[x]");
+}
+
+TEST(LauncherStart, ADirectoryAsTheInstalledLauncherFailsTheHandOver) {
+  test::TempDir dir;
+  fs::create_directories(dir / "bin" / "quarnvale-launcher.exe");
+  const test::RunResult result =
+      run_launcher({}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(result.err.starts_with("Error: \"the updated launcher did not start: ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,205 @@
+// The built launcher driven like a player would: real window, real clicks, real browser, the
+// devgate as its gate. Evidence: files under the data root, processes, and screenshots.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "devgate_process.h"
+#include "launcher_session.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+const fs::path kDemoGame = fs::path(QV_SOURCE_DIR) / "tools/devgate/demo-game/quarnvale.exe";
+
+bool same_region(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const auto p = a.at(x, y), q = b.at(x, y);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+    }
+  }
+  return true;
+}
+
+bool status_box_same(const Screenshot& a, const Screenshot& b) {
+  return same_region(a, b, 40, 452, 726, 500);
+}
+
+// Waits until the check flow has asked for the game release, then for the screen to settle.
+bool release_checked(const DevGateProcess& gate, LauncherSession& launcher) {
+  return eventually([&] { return gate.output().find("GET /release 200") != std::string::npos; }) &&
+         eventually([&] { return launcher.button_active(); });
+}
+
+void seed_installed_game(const fs::path& root, const std::string& version) {
+  fs::create_directories(root / "game");
+  fs::copy_file(kDemoGame, root / "game" / "quarnvale.exe");
+  write_text(root / "game" / "version", version);
+}
+
+TEST(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
+  DevGateProcess gate({"--auto-approve"});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url());
+  ASSERT_TRUE(launcher.start()) << read_text(launcher.dir() / "launcher.err");
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
+  launcher.shot("road-1-signed-out");
+  EXPECT_FALSE(fs::exists(launcher.session_file()));
+
+  launcher.click_button();  // Connect: the browser signs in
+  ASSERT_TRUE(eventually([&] { return fs::exists(launcher.session_file()); }, seconds(40)))
+      << read_text(launcher.dir() / "chromium.log");
+  EXPECT_EQ(fs::status(launcher.session_file()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(release_checked(gate, launcher));
+  launcher.shot("road-2-update-available");
+
+  launcher.click_button();  // Update
+  ASSERT_TRUE(eventually([&] { return read_text(launcher.root() / "game/version") == "1.0.0"; }));
+  EXPECT_FALSE(fs::exists(launcher.root() / "quarnvale-demo.tar.gz"));
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
+  launcher.shot("road-3-ready");
+
+  launcher.click_button();  // Play
+  const auto log = launcher.root() / "data" / "demo-game.log";
+  ASSERT_TRUE(eventually([&] { return fs::exists(log); }));
+  EXPECT_TRUE(eventually([&] { return !launcher.button_active(); })) << "Playing is disabled";
+  launcher.shot("road-4-playing");
+  const std::string record = read_text(log);
+  EXPECT_NE(record.find("cwd=" + fs::canonical(launcher.root() / "game").string() + "\n"),
+            std::string::npos) << record;
+  EXPECT_NE(record.find("data_dir=" + (launcher.root() / "data").string() + "\n"),
+            std::string::npos) << record;
+  EXPECT_NE(record.find("arguments=0\n"), std::string::npos) << record;
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play again after the game";
+
+  launcher.click_logout();
+  EXPECT_TRUE(eventually([&] { return !fs::exists(launcher.session_file()); }));
+  launcher.shot("road-5-signed-out-again");
+}
+
+TEST(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
+  DevGateProcess gate;
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), /*browser=*/false);
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
+  const Screenshot signed_out = launcher.shot("cancel-1-signed-out");
+
+  launcher.click_button();  // Connect; the browser never comes back
+  ASSERT_TRUE(eventually([&] { return fs::exists(launcher.dir() / "opened"); }));
+  ASSERT_TRUE(eventually([&] { return !status_box_same(launcher.shot("cancel-2-signing-in"),
+                                                       signed_out); }));
+  launcher.click_button();  // Cancel
+  EXPECT_TRUE(eventually([&] { return status_box_same(launcher.shot("cancel-3-signed-out"),
+                                                      signed_out); }));
+  EXPECT_FALSE(fs::exists(launcher.session_file()));
+}
+
+TEST(LauncherEndToEnd, CorruptDownloadFailsAndRetryOfflineOffersTheInstalledGame) {
+  TempDir dir;
+  const auto config = dir / "gate.json";
+  DevGateProcess::write_config(
+      config, R"({"game": {"version": "2.0.0", "sha256": ")" + std::string(64, '0') + R"("}})");
+  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url());
+  write_text(launcher.session_file(), sign_in_directly(gate));
+  seed_installed_game(launcher.root(), "1.0.0");
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(release_checked(gate, launcher));
+  const Screenshot online = launcher.shot("corrupt-1-update-available");
+
+  launcher.click_button();  // Update: the archive does not match its digest
+  ASSERT_TRUE(eventually([&] { return launcher.failure_shown(); }));
+  launcher.shot("corrupt-2-failed");
+  EXPECT_EQ(read_text(launcher.root() / "game/version"), "1.0.0");
+  EXPECT_TRUE(fs::exists(launcher.root() / "game/quarnvale.exe"));
+
+  gate.stop();
+  launcher.click_button();  // Retry, with the gate gone
+  ASSERT_TRUE(eventually([&] { return !launcher.failure_shown() && launcher.button_active(); }));
+  const Screenshot offline = launcher.shot("corrupt-3-offline-ready");
+  // The account label (top right) gains " (offline)".
+  EXPECT_FALSE(same_region(online, offline, 700, 38, 925, 64));
+  launcher.click_button();  // Play the installed version
+  EXPECT_TRUE(eventually([&] { return fs::exists(launcher.root() / "data/demo-game.log"); }));
+}
+
+TEST(LauncherEndToEnd, WithoutASessionAnUnreachableGateFails) {
+  int dead_port = 0;
+  {
+    DevGateProcess gate;
+    dead_port = gate.port();
+  }
+  ASSERT_NE(dead_port, 0);
+  LauncherSession launcher("http://127.0.0.1:" + std::to_string(dead_port));
+  seed_installed_game(launcher.root(), "1.0.0");
+  ASSERT_TRUE(launcher.start());
+  EXPECT_TRUE(eventually([&] { return launcher.failure_shown(); }));
+  launcher.shot("offline-without-session");
+}
+
+// The pids of the processes in `group` that run `exe`.
+std::vector<int> running_from(int group, const fs::path& exe) {
+  std::vector<int> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int pid = std::stoi(name);
+    std::error_code ec;
+    if (::getpgid(pid) == group && fs::read_symlink(entry.path() / "exe", ec) == exe) {
+      pids.push_back(pid);
+    }
+  }
+  return pids;
+}
+
+TEST(LauncherEndToEnd, ReplacesItselfWithThePublishedLauncherAndRestarts) {
+  TempDir dir;
+  fs::copy_file(QV_LAUNCHER_EXE, dir / "quarnvale-launcher.exe");
+  ChildOptions pack;
+  pack.argv = {"tar", "-czf", (dir / "launcher.tar.gz").string(), "-C", dir.path().string(),
+               "quarnvale-launcher.exe"};
+  ASSERT_EQ(run_program(pack).exit_code, 0);
+  const auto config = dir / "gate.json";
+  DevGateProcess::write_config(
+      config, R"({"launcher": {"version": "v9.9.9", "archive": "launcher.tar.gz"}})");
+  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+
+  LauncherSession launcher(gate.url());
+  const auto bin = launcher.root() / "bin";
+  const auto installed = bin / "quarnvale-launcher.exe";
+  fs::create_directories(bin);
+  fs::copy_file(QV_LAUNCHER_EXE, installed);
+  ASSERT_TRUE(launcher.start(installed));
+  const int first = launcher.launcher_pid();
+
+  const auto backup = bin / ".quarnvale-launcher.old.exe";
+  ASSERT_TRUE(eventually([&] { return fs::exists(backup); })) << gate.output();
+  // Withdrawn at once, or the restarted launcher (still "v0.1.1") would update again.
+  DevGateProcess::write_config(config, R"({"launcher": null})");
+  ASSERT_TRUE(eventually([&] {
+    const auto pids = running_from(first, installed);
+    return !pids.empty() && pids.front() != first;
+  })) << "a new launcher runs from bin";
+  EXPECT_TRUE(eventually([&] { return !fs::exists(backup); })) << "removed at the next start";
+  EXPECT_FALSE(fs::exists(launcher.root() / "launcher.tar.gz"));
+  EXPECT_TRUE(launcher.screen().find_window("Quarnvale", seconds(20)).has_value());
+  EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "the new one is signed out";
+  launcher.shot("self-update-restarted");
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,100 @@
+#include "launcher_session.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace qv::test {
+namespace {
+
+// Chromium runs in the background so the opener returns at once, as a desktop's opener does;
+// `timeout` bounds it, and it stays in the launcher's process group, which the test stops.
+constexpr const char* kOpenerStub = R"(#!/bin/sh
+printf '%s\n' "$1" >>"$QV_TEST_DIR/opened"
+[ "$QV_TEST_BROWSER" = 1 ] || exit 0
+timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run \
+  --disable-background-networking --disable-component-update \
+  --user-data-dir="$QV_TEST_DIR/chromium" --dump-dom "$1" >>"$QV_TEST_DIR/chromium.log" 2>&1 &
+exit 0
+)";
+
+bool near(const Screenshot::Pixel& p, int r, int g, int b) {
+  return std::abs(p.r - r) <= 12 && std::abs(p.g - g) <= 12 && std::abs(p.b - b) <= 12;
+}
+
+}  // namespace
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+LauncherSession::LauncherSession(std::string gate_url, bool browser)
+    : root_(dir_ / "root"), gate_url_(std::move(gate_url)), xvfb_(std::make_unique<Xvfb>()) {
+  write_text(dir_ / "stubs" / "xdg-open", kOpenerStub);
+  std::filesystem::permissions(dir_ / "stubs" / "xdg-open", std::filesystem::perms::owner_all);
+  write_text(dir_ / "browser", browser ? "1" : "0");
+}
+
+bool LauncherSession::start(const std::filesystem::path& exe) {
+  ChildOptions options;
+  options.argv = {exe.string()};
+  options.env = xvfb_->env();
+  options.env["QUARNVALE_GATE_URL"] = gate_url_;
+  options.env["QUARNVALE_LAUNCHER_DIR"] = root_.string();
+  options.env["QUARNVALE_DEMO_SECONDS"] = "3";
+  options.env["QV_TEST_DIR"] = dir_.path().string();
+  options.env["QV_TEST_BROWSER"] = read_text(dir_ / "browser");
+  options.env["PATH"] = (dir_ / "stubs").string() + ":" + std::getenv("PATH");
+  options.stderr_file = dir_ / "launcher.err";
+  launcher_ = std::make_unique<ChildProcess>(options);
+  const auto window = xvfb_->find_window("Quarnvale", std::chrono::seconds(20));
+  if (!window) return false;
+  window_ = *window;
+  std::istringstream geometry(xvfb_->run({"xdotool", "getwindowgeometry", "--shell", window_}).out);
+  for (std::string line; std::getline(geometry, line);) {
+    if (line.starts_with("X=")) window_x_ = std::stoi(line.substr(2));
+    if (line.starts_with("Y=")) window_y_ = std::stoi(line.substr(2));
+  }
+  return true;
+}
+
+void LauncherSession::click(int x, int y) {
+  // Paced like a hand: the window sees the pointer arrive, the press and the release in separate
+  // frames. Moving away afterwards keeps hover looks out of later pixel checks.
+  xvfb_->run({"xdotool", "mousemove", std::to_string(window_x_ + x), std::to_string(window_y_ + y),
+              "sleep", "0.15", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.1",
+              "mousemove", "0", "0"});
+}
+
+bool LauncherSession::button_active() {
+  // The top-left inside of the button face, clear of its label.
+  const auto shot = xvfb_->screenshot();
+  return near(shot.at(window_x_ + 746, window_y_ + 458), 239, 232, 220);
+}
+
+bool LauncherSession::failure_shown() {
+  const auto shot = xvfb_->screenshot();
+  for (int y = window_y_ + 456; y < window_y_ + 496; ++y) {
+    for (int x = window_x_ + 44; x < window_x_ + 722; ++x) {
+      const auto p = shot.at(x, y);
+      if (p.r > 200 && p.g < 110 && p.b < 90) return true;
+    }
+  }
+  return false;
+}
+
+Screenshot LauncherSession::shot(const std::string& name) {
+  // Kept in the build tree, outliving the test's temporary directory.
+  const auto evidence = std::filesystem::path(QV_BINARY_DIR) / "e2e-evidence";
+  std::filesystem::create_directories(evidence);
+  return xvfb_->screenshot(evidence / (name + ".png"));
+}
+
+}  // namespace qv::test

@@ -1,0 +1,86 @@
+#include "platform/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qv::platform {
+namespace {
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae", true},  // é € and an emoji
+      {"\xf4\x8f\xbf\xbf", true},                           // U+10FFFF
+      {"\xff", false},
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong "/"
+      {"\xe0\x80\xaf", false},      // overlong "/"
+      {"\xed\xa0\x80", false},      // a lone surrogate, U+D800
+      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xe2\x82", false},
+      {"a\x80", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+// Sets or unsets variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Environment, ReadsTextAndRawValues) {
+  ScopedEnv env;
+  env.set("QV_TEST_VAR", "\xff");
+  EXPECT_EQ(var_text("QV_TEST_VAR"), std::unexpected(VarProblem::NotUnicode));
+  EXPECT_EQ(var_os("QV_TEST_VAR"), "\xff");
+  env.set("QV_TEST_VAR", "");
+  EXPECT_EQ(var_text("QV_TEST_VAR"), "");
+  env.set("QV_TEST_VAR", nullptr);
+  EXPECT_EQ(var_text("QV_TEST_VAR"), std::unexpected(VarProblem::Absent));
+  EXPECT_EQ(var_os("QV_TEST_VAR"), std::nullopt);
+}
+
+TEST(Environment, LocalDataFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<std::filesystem::path> expected;
+  };
+  const Case cases[] = {
+      {"/x/data", "/home/a", "/x/data"},
+      {"", "/home/a", "/home/a/.local/share"},
+      {nullptr, "/home/a", "/home/a/.local/share"},
+      {nullptr, "", std::nullopt},
+      {nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.home);
+    EXPECT_EQ(local_data_dir(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace qv::platform

@@ -1,0 +1,227 @@
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets.h"
+#include "support/test_gate.h"
+
+namespace qv::platform {
+namespace {
+
+using test::Reply;
+using test::TestGate;
+
+// What one request delivered, in the order the agent delivered it.
+struct Received {
+  std::vector<std::uint16_t> statuses;
+  std::string body;
+  std::size_t largest_piece = 0;
+  bool body_before_status = false;
+};
+
+std::expected<std::uint16_t, HttpFailure> fetch(const HttpAgent& agent, const HttpRequest& request,
+                                                Received& got, bool read_body = true,
+                                                std::size_t stop_after = SIZE_MAX) {
+  return agent.send(
+      request,
+      [&](std::uint16_t status) {
+        got.statuses.push_back(status);
+        return read_body;
+      },
+      [&](std::span<const std::byte> piece) {
+        if (got.statuses.empty()) got.body_before_status = true;
+        got.largest_piece = std::max(got.largest_piece, piece.size());
+        got.body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        return got.body.size() < stop_after;
+      });
+}
+
+HttpRequest get(std::string url, std::optional<std::pair<std::string, std::string>> header = {}) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.header = std::move(header);
+  return request;
+}
+
+// A port that was just free and is closed again: connecting to it is refused.
+int closed_port() {
+  TestGate gate;
+  return gate.port();
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string pattern(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return body;
+}
+
+TEST(HttpAgent, StreamsALargeBodyInBoundedPiecesAfterTheStatus) {
+  TestGate gate;
+  const std::string body = pattern(300 * 1024);
+  gate.reply("GET", "/big", Reply{.body = body, .chunk_delay = std::chrono::milliseconds(1)});
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  auto status = fetch(agent, get(gate.url() + "/big"), got);
+  ASSERT_TRUE(status) << status.error().error.message;
+  EXPECT_EQ(*status, 200);
+  EXPECT_EQ(got.statuses, std::vector<std::uint16_t>{200});
+  EXPECT_FALSE(got.body_before_status);
+  EXPECT_LE(got.largest_piece, 65536u);
+  EXPECT_EQ(got.body, body);
+}
+
+TEST(HttpAgent, HandsBackErrorStatusesAndEmptyBodiesAsResponses) {
+  TestGate gate;
+  gate.reply("GET", "/missing", Reply{.status = 404, .body = "nope"});
+  gate.reply("GET", "/broken", Reply{.status = 500, .body = ""});
+  gate.reply("GET", "/empty", Reply{.status = 204, .body = ""});
+  HttpAgent agent(assets::ca_bundle());
+  const struct {
+    std::string path;
+    std::uint16_t status;
+    std::string body;
+  } cases[] = {{"/missing", 404, "nope"}, {"/broken", 500, ""}, {"/empty", 204, ""}};
+  for (const auto& c : cases) {
+    Received got;
+    auto status = fetch(agent, get(gate.url() + c.path), got);
+    ASSERT_TRUE(status) << c.path << ": " << status.error().error.message;
+    EXPECT_EQ(*status, c.status) << c.path;
+    EXPECT_EQ(got.statuses, std::vector<std::uint16_t>{c.status}) << c.path;
+    EXPECT_EQ(got.body, c.body) << c.path;
+  }
+}
+
+TEST(HttpAgent, DiscardingTheBodyIsNotAFailure) {
+  TestGate gate;
+  gate.reply("GET", "/body", Reply{.status = 503, .body = pattern(200 * 1024)});
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  auto status = fetch(agent, get(gate.url() + "/body"), got, /*read_body=*/false);
+  ASSERT_TRUE(status) << status.error().error.message;
+  EXPECT_EQ(*status, 503);
+  EXPECT_EQ(got.body, "");
+}
+
+TEST(HttpAgent, FollowsRedirectsAndReportsOnlyTheFinalStatus) {
+  TestGate gate;
+  gate.reply("GET", "/old", Reply{.status = 302, .body = "moved", .headers = {{"Location", "/new"}}});
+  gate.reply("GET", "/new", Reply{.status = 200, .body = "here"});
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  auto status = fetch(agent, get(gate.url() + "/old"), got);
+  ASSERT_TRUE(status) << status.error().error.message;
+  EXPECT_EQ(got.statuses, std::vector<std::uint16_t>{200});
+  EXPECT_EQ(got.body, "here");
+}
+
+TEST(HttpAgent, SendsTheCallersHeaderAndJsonBodies) {
+  TestGate gate;
+  gate.reply("GET", "/with-header", Reply{.body = "ok"});
+  gate.reply("POST", "/post", Reply{.body = "{}"});
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  ASSERT_TRUE(fetch(agent, get(gate.url() + "/with-header", {{"Authorization", "Bearer t0k"}}), got));
+  HttpRequest post;
+  post.method = HttpRequest::Method::Post;
+  post.url = gate.url() + "/post";
+  post.json_body = R"({"grant":"g","verifier":"v"})";
+  ASSERT_TRUE(fetch(agent, post, got));
+
+  const auto requests = gate.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer t0k");
+  EXPECT_EQ(requests[1].body, R"({"grant":"g","verifier":"v"})");
+  EXPECT_EQ(requests[1].header("Content-Type"), "application/json; charset=utf-8");
+}
+
+TEST(HttpAgent, RefusesAHeaderThatWouldAddHeadersOfItsOwn) {
+  TestGate gate;  // strict: a request reaching it would fail the test
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  auto status = fetch(agent, get(gate.url() + "/x", {{"Authorization", "Bearer a\r\nX-Evil: 1"}}), got);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().stage, HttpFailure::Stage::NoResponse);
+  EXPECT_TRUE(gate.requests().empty());
+}
+
+TEST(HttpAgent, TellsWhereATransferFailed) {
+  TestGate gate;
+  gate.reply("GET", "/cut", Reply{.body = pattern(100 * 1024), .cut_after = 30 * 1024});
+  gate.reply("GET", "/long", Reply{.body = pattern(200 * 1024)});
+  HttpAgent agent(assets::ca_bundle());
+  const struct {
+    std::string url;
+    std::size_t stop_after;
+    HttpFailure::Stage stage;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(closed_port()) + "/x", SIZE_MAX,
+       HttpFailure::Stage::NoResponse},
+      {"not a url", SIZE_MAX, HttpFailure::Stage::NoResponse},
+      {"", SIZE_MAX, HttpFailure::Stage::NoResponse},
+      {"ftp://127.0.0.1/x", SIZE_MAX, HttpFailure::Stage::NoResponse},
+      {gate.url() + "/cut", SIZE_MAX, HttpFailure::Stage::Body},
+      {gate.url() + "/long", 1, HttpFailure::Stage::SinkStopped},
+  };
+  for (const auto& c : cases) {
+    Received got;
+    auto status = fetch(agent, get(c.url), got, true, c.stop_after);
+    ASSERT_FALSE(status) << c.url;
+    EXPECT_EQ(status.error().stage, c.stage) << c.url;
+    EXPECT_FALSE(status.error().error.message.empty()) << c.url;
+  }
+}
+
+TEST(HttpAgent, ServesSeveralThreadsAtOnce) {
+  TestGate gate;
+  const std::string body = pattern(64 * 1024 + 3);
+  gate.reply("GET", "/shared", Reply{.body = body});
+  HttpAgent agent(assets::ca_bundle());
+  std::vector<std::string> bodies(6);
+  std::vector<std::thread> threads;
+  for (auto& out : bodies) {
+    threads.emplace_back([&agent, &gate, &out] {
+      Received got;
+      if (fetch(agent, get(gate.url() + "/shared"), got)) out = got.body;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& b : bodies) EXPECT_EQ(b, body);
+}
+
+TEST(HttpAgent, GoesThroughTheProxyNamedInTheEnvironment) {
+  TestGate proxy;  // answers the absolute-form request that a client sends to a proxy
+  proxy.reply("GET", "http://gate.invalid/release", Reply{.body = "via proxy"});
+  ScopedEnv http_proxy("http_proxy", proxy.url());
+  ScopedEnv no_proxy("no_proxy", "");
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  auto status = fetch(agent, get("http://gate.invalid/release"), got);
+  ASSERT_TRUE(status) << status.error().error.message;
+  EXPECT_EQ(got.body, "via proxy");
+  EXPECT_EQ(proxy.count("GET", "http://gate.invalid/release"), 1u);
+}
+
+}  // namespace
+}  // namespace qv::platform

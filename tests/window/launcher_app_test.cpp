@@ -1,0 +1,150 @@
+#include "window/launcher_app.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "headless_gui.h"
+#include "support/temp_dir.h"
+#include "window/palette.h"
+
+namespace qv {
+namespace {
+
+using namespace states;
+
+class CountingContext final : public GuiContext {
+ public:
+  void request_repaint() override { ++repaints; }
+  void request_repaint_after(std::chrono::milliseconds delay) override {
+    ++delayed;
+    last_delay = delay;
+  }
+  int repaints = 0;
+  int delayed = 0;
+  std::chrono::milliseconds last_delay{0};
+};
+
+const ImVec2 AWAY(300, 250);
+const ImVec2 BUTTON(830, 476);
+const ImVec2 LINK(850, 80);
+
+// A window over a data root in a fresh directory; nothing is installed, so restarting the
+// launcher and starting the game fail unless a test puts something there. No worker is started.
+class LauncherAppTest : public testing::Test {
+ protected:
+  LauncherAppTest()
+      : context(std::make_shared<CountingContext>()),
+        app(context, std::make_shared<const SharedData>(SharedData{
+                         create_gate_client("http://127.0.0.1:9"), dir.path(),
+                         LauncherIdentity{dir / "running", dir / "bin" / "quarnvale-launcher.exe",
+                                          "v0.1.1"}})) {}
+
+  void post(std::uint64_t generation, State state) {
+    ASSERT_FALSE(app.sender.send(WorkerMessage{generation, std::move(state)}));
+  }
+  void frame(ImVec2 pointer = AWAY, bool down = false) {
+    gui.frame(pointer, down, [&](platform::UiArea& root) { update_frame(app, root); });
+  }
+  void click(ImVec2 at) {
+    frame(at);
+    frame(at, true);
+    frame(at);
+  }
+
+  test::TempDir dir;
+  test::HeadlessGui gui;
+  std::shared_ptr<CountingContext> context;
+  LauncherApp app;
+};
+
+TEST_F(LauncherAppTest, AppliesTheLastStateOfTheCurrentGenerationOnly) {
+  EXPECT_EQ(app.state, State(Checking{}));
+  post(1, Checking{});
+  post(1, Ready{"Ada", "1.0"});
+  post(0, Failed{"older"});
+  post(2, Failed{"newer"});
+  frame();
+  EXPECT_EQ(app.state, State(Ready{"Ada", "1.0"}));
+  frame();  // nothing queued: the state stays
+  EXPECT_EQ(app.state, State(Ready{"Ada", "1.0"}));
+}
+
+TEST_F(LauncherAppTest, LogoutSignsOutAndDiscardsTheOldGenerationsReports) {
+  test::write_text(dir / "session", "token");
+  post(1, Ready{"Ada", "1.0"});
+  click(LINK);
+  EXPECT_EQ(app.state, State(SignedOut{}));
+  EXPECT_EQ(app.generation, 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "session"));
+  post(1, Ready{"Ada", "1.0"});  // the stale flow's final report, alone in the queue
+  frame();
+  EXPECT_EQ(app.state, State(SignedOut{}));
+  post(2, UpdateAvailable{"Ada", "1.1"});
+  frame();
+  EXPECT_EQ(app.state, State(UpdateAvailable{"Ada", "1.1"}));
+}
+
+TEST_F(LauncherAppTest, CancelSignsOutAlsoWithoutASessionFile) {
+  post(1, SigningIn{});
+  frame();
+  click(BUTTON);
+  EXPECT_EQ(app.state, State(SignedOut{}));
+  EXPECT_EQ(app.generation, 2u);
+}
+
+TEST_F(LauncherAppTest, LauncherUpdatedIsNeverDrawnAndAFailedRestartShowsFailed) {
+  post(1, LauncherUpdated{});
+  frame();
+  const auto* failed = std::get_if<Failed>(&app.state);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(failed->message.starts_with("the launcher did not restart: ")) << failed->message;
+  EXPECT_GT(failed->message.size(), std::string("the launcher did not restart: ").size());
+  // The same frame already drew the failure: the message in accent and the Retry button.
+  EXPECT_TRUE(gui.painted(palette::ACCENT, {{42, 454}, {724, 498}}));
+}
+
+TEST_F(LauncherAppTest, PlayWithoutAGameShowsFailed) {
+  post(1, Ready{"Ada", "1.0"});
+  click(BUTTON);
+  const auto* failed = std::get_if<Failed>(&app.state);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(failed->message.starts_with("the game did not start: ")) << failed->message;
+  EXPECT_FALSE(app.game_process);
+}
+
+TEST_F(LauncherAppTest, WatchesTheRunningGameAndForgetsItWhenItEnds) {
+  test::write_text(dir / "game" / "quarnvale.exe", "#!/bin/sh\nexec sleep 60\n");
+  std::filesystem::permissions(dir / "game" / "quarnvale.exe",
+                               std::filesystem::perms::owner_all);
+  post(1, Ready{"Ada", "1.0"});
+  click(BUTTON);
+  ASSERT_TRUE(app.game_process);
+  const int game = app.game_process->id();
+  struct StopGame {  // also when an expectation below fails; only while it is not yet reaped
+    LauncherApp& app;
+    ~StopGame() {
+      if (app.game_process) ::kill(app.game_process->id(), SIGKILL);
+    }
+  } stop_game{app};
+
+  frame();
+  EXPECT_GE(context->delayed, 1);
+  EXPECT_EQ(context->last_delay, std::chrono::seconds(1));
+  click(BUTTON);  // "Playing" is disabled: nothing new starts
+  EXPECT_EQ(app.game_process->id(), game);
+  EXPECT_EQ(app.state, State(Ready{"Ada", "1.0"}));
+
+  ::kill(game, SIGKILL);
+  for (int i = 0; i < 500 && app.game_process; ++i) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(app.game_process);
+  EXPECT_EQ(app.state, State(Ready{"Ada", "1.0"}));
+}
+
+}  // namespace
+}  // namespace qv
