@@ -172,7 +172,7 @@ Result<void> install_launcher_update(const LauncherIdentity& identity, const fs:
     if (auto moved = move_entry(installed, backup); !moved) return moved;
   }
   if (auto replaced = move_entry(fresh, installed); !replaced) {
-    // Tried even without a backup: the rename back then fails, and that failure is not news.
+    // Tried even when nothing was backed up; the error that matters is the one above.
     fs::rename(backup, installed, ignored);
     return replaced;
   }

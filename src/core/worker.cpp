@@ -21,7 +21,7 @@ void run_flow(WorkerStart start, Flow flow) {
                                                    start.generation, std::ref(*start.context));
     flow(*start.shared, reporter);
   }
-  // The window may be waiting for the queue to disconnect, so the sending end goes first.
+  // Released in a fixed order, the sending end first, whether or not the window is still there.
   { WorkerSender released = std::move(start.sender); }
   start.context.reset();
   start.shared.reset();

@@ -32,6 +32,7 @@ class ByteInput {
   char current() const { return window_[pos_]; }
   void advance() {
     const char c = window_[pos_++];
+    ++consumed_;
     previous_ = now_;
     if (c == '\n') {
       ++now_.line;
@@ -46,6 +47,7 @@ class ByteInput {
   }
 
   Position position() const { return now_; }
+  std::size_t consumed() const { return consumed_; }
   // Where a number ended: the byte after it was read, unless the body ended there.
   Position number_end() const { return hit_end_ ? now_ : previous_; }
   bool hit_end() const { return hit_end_; }
@@ -73,6 +75,7 @@ class ByteInput {
   std::size_t pos_ = 0;
   std::istream* stream_ = nullptr;
   std::array<char, 65536> buffer_{};
+  std::size_t consumed_ = 0;
   Position now_;
   Position previous_;
   bool hit_end_ = false;
@@ -132,8 +135,8 @@ std::string shown_string(const std::string& text) {
 
 class RecordReader final : public nlohmann::json_sax<json> {
  public:
-  RecordReader(const RecordSpec& spec, ByteInput& input)
-      : spec_(spec), input_(input), values_(spec.fields.size()) {}
+  RecordReader(const RecordLayout& layout, ByteInput& input)
+      : layout_(layout), input_(input), values_(layout.fields.size()) {}
 
   bool null() override { return value({Found::Kind::Null, "null", {}}); }
   bool boolean(bool v) override {
@@ -174,7 +177,7 @@ class RecordReader final : public nlohmann::json_sax<json> {
   bool fail(std::string message);
   std::string syntax_message(const std::string& what) const;
 
-  const RecordSpec& spec_;
+  const RecordLayout& layout_;
   ByteInput& input_;
   std::vector<std::optional<FieldValue>> values_;
   Place place_ = Place::Top;
@@ -198,14 +201,14 @@ bool RecordReader::value(Found found) {
     case Place::Top:
       if (found.kind == Found::Kind::Object) place_ = Place::Object;
       else if (found.kind == Found::Kind::Array) place_ = Place::Array;
-      else return fail("invalid type: " + found.shown + ", expected " + std::string(spec_.expecting));
+      else return fail("invalid type: " + found.shown + ", expected " + std::string(layout_.expecting));
       return true;
     case Place::Object:
       if (field_) return take(*field_, found);
       if (found.opens()) skip_depth_ = 1;
       return true;
     case Place::Array:
-      if (element_ == spec_.fields.size()) return fail("trailing characters");
+      if (element_ == layout_.fields.size()) return fail("trailing characters");
       return take(element_++, found);
     case Place::Done:
       break;
@@ -214,7 +217,7 @@ bool RecordReader::value(Found found) {
 }
 
 bool RecordReader::take(std::size_t field, Found& found) {
-  if (spec_.fields[field].kind == FieldKind::Text) {
+  if (layout_.fields[field].kind == FieldKind::Text) {
     if (found.kind != Found::Kind::String) {
       return fail("invalid type: " + found.shown + ", expected a string");
     }
@@ -233,8 +236,8 @@ bool RecordReader::key(string_t& name) {
   at_number_ = false;
   if (skip_depth_ > 0) return true;
   field_.reset();
-  for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-    if (spec_.fields[i].key != name) continue;
+  for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
+    if (layout_.fields[i].key != name) continue;
     if (values_[i]) return fail("duplicate field `" + name + "`");
     field_ = i;
   }
@@ -247,8 +250,8 @@ bool RecordReader::end_object() {
     --skip_depth_;
     return true;
   }
-  for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-    if (!values_[i]) return fail("missing field `" + std::string(spec_.fields[i].key) + "`");
+  for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
+    if (!values_[i]) return fail("missing field `" + std::string(layout_.fields[i].key) + "`");
   }
   place_ = Place::Done;
   return true;
@@ -260,9 +263,9 @@ bool RecordReader::end_array() {
     --skip_depth_;
     return true;
   }
-  if (element_ < spec_.fields.size()) {
+  if (element_ < layout_.fields.size()) {
     return fail("invalid length " + std::to_string(element_) + ", expected " +
-                std::string(spec_.array_expecting));
+                std::string(layout_.array_expecting));
   }
   place_ = Place::Done;
   return true;
@@ -286,9 +289,14 @@ std::string RecordReader::syntax_message(const std::string& what) const {
   if (place_ == Place::Done || has("expected end of input")) return "trailing characters";
   if (input_.closes_after_comma()) return "trailing comma";
   if (has("expected '[', '{', or a literal") || has("invalid literal")) return "expected value";
+  if (has("; expected string literal")) return "key must be a string";
+  if (has("; expected ':'")) return "expected `:`";
+  if (has("; expected '}'")) return "expected `,` or `}`";
+  if (has("; expected ']'")) return "expected `,` or `]`";
   // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while ..."
   std::string text = what;
   if (const auto colon = text.find(": "); colon != std::string::npos) text.erase(0, colon + 2);
+  if (const auto dash = text.find(" - "); dash != std::string::npos) text.erase(0, dash + 3);
   if (const auto read = text.find("; last read:"); read != std::string::npos) {
     const auto wanted = text.find("; expected", read);
     text.erase(read, wanted == std::string::npos ? std::string::npos : wanted - read);
@@ -296,14 +304,15 @@ std::string RecordReader::syntax_message(const std::string& what) const {
   return text;
 }
 
-bool RecordReader::parse_error(std::size_t, const std::string&,
+bool RecordReader::parse_error(std::size_t position, const std::string&,
                                const nlohmann::detail::exception& e) {
   if (input_.failed()) {
     positioned_ = false;
     message_ = "the answer could not be read to its end";
     return false;
   }
-  at_number_ = false;
+  // The parser counts the end of the body as a byte read, and gives back a byte it read ahead.
+  at_number_ = position < input_.consumed();
   return fail(syntax_message(e.what()));
 }
 
@@ -333,8 +342,8 @@ platform::JsonError RecordReader::error_from(const std::exception& e) const {
   return make_json_error(std::string("the reader failed: ") + e.what(), input_.position());
 }
 
-platform::Expected<FieldValues, platform::JsonError> read(const RecordSpec& spec, ByteInput& input) {
-  RecordReader reader(spec, input);
+platform::Expected<FieldValues, platform::JsonError> read(const RecordLayout& layout, ByteInput& input) {
+  RecordReader reader(layout, input);
   try {
     const bool ok = json::sax_parse(InputIterator(input), InputIterator(), &reader,
                                     json::input_format_t::json, /*strict=*/true);
@@ -351,17 +360,17 @@ platform::Expected<FieldValues, platform::JsonError> read(const RecordSpec& spec
 
 }  // namespace
 
-platform::Expected<FieldValues, platform::JsonError> read_json_record(const RecordSpec& spec,
+platform::Expected<FieldValues, platform::JsonError> read_json_record(const RecordLayout& layout,
                                                                       std::string_view body) {
   ByteInput input(body);
-  return read(spec, input);
+  return read(layout, input);
 }
 
-platform::Expected<FieldValues, platform::JsonError> read_json_record(const RecordSpec& spec,
+platform::Expected<FieldValues, platform::JsonError> read_json_record(const RecordLayout& layout,
                                                                       std::istream& body) {
   try {
     auto input = std::make_unique<ByteInput>(body);  // 64 KiB buffer: keep it off the stack
-    return read(spec, *input);
+    return read(layout, *input);
   } catch (const std::exception& e) {
     return std::unexpected(make_json_error(std::string("the reader failed: ") + e.what(), std::nullopt));
   }

@@ -16,15 +16,15 @@ namespace qv {
 
 enum class FieldKind { Text, U64 };
 
-struct FieldSpec {
+struct FieldLayout {
   std::string_view key;
   FieldKind kind;
 };
 
-struct RecordSpec {
+struct RecordLayout {
   std::string_view expecting;        // named when the value is of the wrong kind: "struct Release"
   std::string_view array_expecting;  // named when the array form is short: "... with 4 elements"
-  std::span<const FieldSpec> fields; // the field order: array order and missing-field order
+  std::span<const FieldLayout> fields; // the field order: array order and missing-field order
 };
 
 // One value per field, in field order: a std::string for Text, a std::uint64_t for U64.
@@ -34,10 +34,10 @@ using FieldValues = std::vector<FieldValue>;
 // Reads one whole record from `body`. The error's message is "json: " + the reader's words, with
 // "at line L column C" for a fault in the JSON. Pure; any thread.
 [[nodiscard]] platform::Expected<FieldValues, platform::JsonError> read_json_record(
-    const RecordSpec& spec, std::string_view body);
+    const RecordLayout& layout, std::string_view body);
 // The same from a stream read to its end; a failed read is a JsonError without a position.
 // Reads from `body` on the calling thread.
 [[nodiscard]] platform::Expected<FieldValues, platform::JsonError> read_json_record(
-    const RecordSpec& spec, std::istream& body);
+    const RecordLayout& layout, std::istream& body);
 
 }  // namespace qv

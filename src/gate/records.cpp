@@ -8,15 +8,15 @@
 namespace qv {
 namespace {
 
-constexpr std::array kAccountFields{FieldSpec{"name", FieldKind::Text}};
+constexpr std::array kAccountFields{FieldLayout{"name", FieldKind::Text}};
 constexpr std::array kReleaseFields{
-    FieldSpec{"version", FieldKind::Text}, FieldSpec{"archive", FieldKind::Text},
-    FieldSpec{"size", FieldKind::U64}, FieldSpec{"sha256", FieldKind::Text}};
-constexpr std::array kSessionFields{FieldSpec{"token", FieldKind::Text}};
+    FieldLayout{"version", FieldKind::Text}, FieldLayout{"archive", FieldKind::Text},
+    FieldLayout{"size", FieldKind::U64}, FieldLayout{"sha256", FieldKind::Text}};
+constexpr std::array kSessionFields{FieldLayout{"token", FieldKind::Text}};
 
-const RecordSpec kAccount{"struct Account", "struct Account with 1 element", kAccountFields};
-const RecordSpec kRelease{"struct Release", "struct Release with 4 elements", kReleaseFields};
-const RecordSpec kSession{"struct Session", "struct Session with 1 element", kSessionFields};
+const RecordLayout kAccount{"struct Account", "struct Account with 1 element", kAccountFields};
+const RecordLayout kRelease{"struct Release", "struct Release with 4 elements", kReleaseFields};
+const RecordLayout kSession{"struct Session", "struct Session with 1 element", kSessionFields};
 
 std::string take_text(FieldValue& value) { return std::move(std::get<std::string>(value)); }
 

@@ -87,20 +87,10 @@ std::string exchange_body(const std::string& grant, const std::string& verifier)
 
 Result<std::string> exchange(const GateClient& gate, const std::string& grant,
                              const std::string& verifier) {
-  platform::HttpRequest request{.method = platform::HttpRequest::Method::Post,
-                                .url = gate.base_url + "/session",
-                                .header = std::nullopt,
-                                .json_body = exchange_body(grant, verifier)};
-  std::string body;
-  auto status = gate.agent->send(
-      request, [](std::uint16_t code) { return code >= 200 && code <= 299; },
-      [&body](std::span<const std::byte> piece) {
-        body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-        return true;
-      });
-  if (!status) return fail(pass_on(std::move(status.error().error)));
-  if (auto refused = status_error(*status)) return fail(std::move(refused));
-  auto session = parse_session_buffered(body);
+  auto answer = gate_post_json(gate, "/session", exchange_body(grant, verifier));
+  if (!answer) return fail(std::move(answer.error()));
+  if (auto refused = status_error(answer->status)) return fail(std::move(refused));
+  auto session = parse_session_buffered(answer->body);
   if (!session) return fail(pass_on(std::move(session.error())));
   return std::move(session->token);
 }

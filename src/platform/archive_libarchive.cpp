@@ -32,8 +32,8 @@ using Reader = std::unique_ptr<archive, ReadFree>;
 using Writer = std::unique_ptr<archive, WriteFree>;
 
 ArchiveError make_error(std::string text, int code, const std::string& entry = {}) {
-  std::string detail = "ArchiveError { code: " + std::to_string(code) + ", message: \"" + text +
-                       "\"";
+  std::string detail =
+      "ArchiveError { code: " + std::to_string(code) + ", message: \"" + text + "\"";
   if (!entry.empty()) detail += ", entry: \"" + entry + "\"";
   detail += " }";
   return ArchiveError{{std::move(text), std::move(detail)}};

@@ -1,5 +1,3 @@
-#include "platform/process.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -95,8 +95,8 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
 
   FileActions actions;
   if (options.working_directory) {
-    const int err = posix_spawn_file_actions_addchdir_np(&actions.actions,
-                                                         options.working_directory->c_str());
+    const int err =
+        posix_spawn_file_actions_addchdir_np(&actions.actions, options.working_directory->c_str());
     if (err != 0) return std::unexpected(errno_error(err, *options.working_directory));
   }
   std::vector<std::string> argv_strings{program_text};
@@ -107,11 +107,10 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
 
   pid_t pid = -1;
   // glibc reports a failed chdir or exec in the child through this return value.
-  const int err = search_path
-                      ? posix_spawnp(&pid, program.c_str(), &actions.actions, nullptr, argv.data(),
-                                     envp.data())
-                      : posix_spawn(&pid, program.c_str(), &actions.actions, nullptr, argv.data(),
-                                    envp.data());
+  const int err =
+      search_path
+          ? posix_spawnp(&pid, program.c_str(), &actions.actions, nullptr, argv.data(), envp.data())
+          : posix_spawn(&pid, program.c_str(), &actions.actions, nullptr, argv.data(), envp.data());
   if (err != 0) return std::unexpected(errno_error(err, options.program));
   return Process(pid);
 }

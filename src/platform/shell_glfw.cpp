@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/shell.h"
@@ -136,16 +137,38 @@ void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
   glfwSwapBuffers(window);
 }
 
+// Set by the input callbacks below during glfwPollEvents; GUI thread only.
+bool input_arrived = false;
+
+// Installed before ImGui's backend, which chains to them, so that the loop learns of every
+// input event without changing what ImGui receives.
+void watch_input(GLFWwindow* window) {
+  glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { input_arrived = true; });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { input_arrived = true; });
+  glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { input_arrived = true; });
+  glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { input_arrived = true; });
+  glfwSetCharCallback(window, [](GLFWwindow*, unsigned) { input_arrived = true; });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { input_arrived = true; });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { input_arrived = true; });
+}
+
+// ImGui settles hover and clicks one frame after the input that changed them (a button
+// pressed and released within one poll shows as down first, up in the next frame), so after a
+// frame that took in new input (also input taken while waiting) one more frame runs.
+void run_frames(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
+  for (;;) {
+    glfwPollEvents();
+    const bool fresh_input = std::exchange(input_arrived, false);
+    render_frame(window, toolkit, app);
+    if (!fresh_input || glfwWindowShouldClose(window)) return;
+  }
+}
+
 void run_loop(GLFWwindow* window, GuiToolkit& toolkit, Application& app, Repainter& repainter) {
-  bool first = true;
+  run_frames(window, toolkit, app);
   while (!glfwWindowShouldClose(window)) {
-    if (!first) wait_for_work(repainter);
-    first = false;
-    // ImGui settles hover and click state one frame after the input that changed it.
-    for (int i = 0; i < 2 && !glfwWindowShouldClose(window); ++i) {
-      glfwPollEvents();
-      render_frame(window, toolkit, app);
-    }
+    wait_for_work(repainter);
+    run_frames(window, toolkit, app);
   }
 }
 
@@ -163,6 +186,7 @@ Expected<void, ShellError> run_shell(std::string_view, const WindowOptions& opti
   glfwMakeContextCurrent(window.handle);
   glfwSwapInterval(1);
 
+  watch_input(window.handle);
   ImGuiBackends backends;
   backends.glfw = ImGui_ImplGlfw_InitForOpenGL(window.handle, true);
   backends.opengl = backends.glfw && ImGui_ImplOpenGL3_Init("#version 130");

@@ -109,7 +109,10 @@ std::string sha256_hex(const fs::path& file) {
 }
 
 void run_tool(std::vector<std::string> argv, const fs::path& cwd) {
-  const test::RunResult result = test::run_program({.argv = std::move(argv), .cwd = cwd});
+  test::ChildOptions options;
+  options.argv = std::move(argv);
+  options.cwd = cwd;
+  const test::RunResult result = test::run_program(std::move(options));
   ASSERT_EQ(result.exit_code, 0) << result.err;
 }
 
@@ -145,8 +148,23 @@ Published launcher_archive(const fs::path& dir, const std::string& version) {
   return publish(dir / "launcher.zip", version);
 }
 
+Reply status(int code) {
+  Reply reply;
+  reply.status = code;
+  return reply;
+}
+
+Reply json_reply(std::string body) {
+  Reply reply;
+  reply.body = std::move(body);
+  return reply;
+}
+
 Reply serve_file(const fs::path& file) {
-  return {.content_type = "application/octet-stream", .file = file};
+  Reply reply;
+  reply.content_type = "application/octet-stream";
+  reply.file = file;
+  return reply;
 }
 
 // A data root and a gate for one flow run.
@@ -162,14 +180,14 @@ struct Fixture {
   void installed(const std::string& version) {
     test::write_text(root / "game" / "version", version);
   }
-  void no_launcher_release() { gate.reply("GET", LAUNCHER, {.status = 404}); }
+  void no_launcher_release() { gate.reply("GET", LAUNCHER, status(404)); }
   void account(const std::string& name = "Ann") {
-    gate.reply("GET", ACCOUNT, {.body = R"({"name":")" + name + R"("})"});
+    gate.reply("GET", ACCOUNT, json_reply(R"({"name":")" + name + R"("})"));
   }
   // The gate publishes `version` of the game, served from a real archive.
   Published game(const std::string& version) {
     Published published = game_archive(dir / "published", version);
-    gate.reply("GET", RELEASE, {.body = published.json()});
+    gate.reply("GET", RELEASE, json_reply(published.json()));
     gate.reply("GET", GAME_ARCHIVE, serve_file(published.file));
     return published;
   }
@@ -200,7 +218,7 @@ const std::vector<Scenario>& scenarios() {
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("stale");
-         f.gate.reply("GET", ACCOUNT, {.status = 401});
+         f.gate.reply("GET", ACCOUNT, status(401));
        },
        {"Checking", "SignedOut"},
        [](Fixture& f) { EXPECT_FALSE(fs::exists(f.root / "session")); }},
@@ -208,7 +226,7 @@ const std::vector<Scenario>& scenarios() {
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("");
-         f.gate.reply("GET", ACCOUNT, {.status = 401});
+         f.gate.reply("GET", ACCOUNT, status(401));
        },
        {"Checking", "SignedOut"},
        [](Fixture& f) {
@@ -223,7 +241,7 @@ const std::vector<Scenario>& scenarios() {
        {"Checking", "SignedOut"}},
       {"same launcher version, game missing", check_worker,
        [](Fixture& f) {
-         f.gate.reply("GET", LAUNCHER, {.body = release_json("v0.1.1", "l.zip", 1, "00")});
+         f.gate.reply("GET", LAUNCHER, json_reply(release_json("v0.1.1", "l.zip", 1, "00")));
          f.session("tok");
          f.account();
          f.game("2.0");
@@ -256,7 +274,7 @@ const std::vector<Scenario>& scenarios() {
        {"Checking", "UpdateAvailable(Ann, 2.0)"}},
       {"a status error on the launcher release fails", check_worker,
        [](Fixture& f) {
-         f.gate.reply("GET", LAUNCHER, {.status = 500});
+         f.gate.reply("GET", LAUNCHER, status(500));
          f.session("tok");
        },
        {"Checking", "Failed(the server answered 500)"}},
@@ -265,7 +283,7 @@ const std::vector<Scenario>& scenarios() {
          f.no_launcher_release();
          f.session("tok");
          f.account();
-         f.gate.reply("GET", RELEASE, {.status = 401});
+         f.gate.reply("GET", RELEASE, status(401));
        },
        {"Checking", "Failed(the server answered 401)"},
        [](Fixture& f) { EXPECT_TRUE(fs::exists(f.root / "session")); }},
@@ -308,7 +326,7 @@ const std::vector<Scenario>& scenarios() {
          f.account();
          f.game("2.0");
        },
-       {"Downloading(Ann, 2.0 of *)", "Ready(Ann, 2.0)"},
+       {"Downloading(Ann, 2.0 of *", "Ready(Ann, 2.0)"},
        [](Fixture& f) {
          EXPECT_EQ(test::read_text(f.root / "game" / "version"), "2.0");
          EXPECT_EQ(test::read_text(f.root / "game" / "quarnvale.exe"), "game 2.0");
@@ -321,9 +339,9 @@ const std::vector<Scenario>& scenarios() {
          f.account();
          Published game = f.game("2.0");
          game.release.sha256 = std::string(64, '0');
-         f.gate.reply("GET", RELEASE, {.body = game.json()});
+         f.gate.reply("GET", RELEASE, json_reply(game.json()));
        },
-       {"Downloading(Ann, 2.0 of *)", "Failed(*)"},
+       {"Downloading(Ann, 2.0 of *", "Failed(the download is corrupt)"},
        [](Fixture& f) {
          EXPECT_EQ(test::read_text(f.root / "game" / "version"), "1.0");
          EXPECT_TRUE(fs::exists(f.root / "quarnvale-2.0.tar.gz"));
@@ -387,7 +405,7 @@ TEST(Flows, AnotherLauncherVersionReplacesTheLauncherAndEndsTheCheck) {
   Fixture f;
   // Lacks the leading v of the launcher's own "v0.1.1", so it differs.
   const Published launcher = launcher_archive(f.dir / "published", "0.1.1");
-  f.gate.reply("GET", LAUNCHER, {.body = launcher.json()});
+  f.gate.reply("GET", LAUNCHER, json_reply(launcher.json()));
   f.gate.reply("GET", LAUNCHER_ARCHIVE, serve_file(launcher.file));
   f.session("tok");
   Recorder recorder;
@@ -477,7 +495,7 @@ std::thread browser_returns(const fs::path& address_file) {
 
 TEST(SignInFlow, StoresTheTokenThenChecksUnderOneReporter) {
   Fixture f;
-  f.gate.reply("POST", "/session", {.body = R"({"token":"fresh"})"});
+  f.gate.reply("POST", "/session", json_reply(R"({"token":"fresh"})"));
   f.no_launcher_release();
   f.account();
   f.game("2.0");

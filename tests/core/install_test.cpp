@@ -1,8 +1,8 @@
 #include "core/install.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +92,8 @@ TEST(UnpackArchive, TheLastExtensionAloneChoosesTheReader) {
       EXPECT_EQ(display(result), "<success>");
       EXPECT_EQ(read_text(dir / "out" / c.name / "top" / "file.txt"), "x");
     } else {
-      EXPECT_EQ(display(result), (dir / "in" / c.name).string() + " is neither a .zip nor a .tar.gz");
+      EXPECT_EQ(display(result),
+                (dir / "in" / c.name).string() + " is neither a .zip nor a .tar.gz");
       EXPECT_FALSE(fs::exists(dir / "out" / c.name));
     }
   }
@@ -102,7 +103,8 @@ TEST(UnpackArchive, ANameThatIsNotUnicodeIsRefusedAndShownWithReplacements) {
   TempDir dir;
   write_text(dir / "game.\xff", "not looked at");
   const auto result = unpack_archive(dir / "game.\xff", dir / "out");
-  EXPECT_EQ(display(result), (dir / "game.").string() + "\xEF\xBF\xBD is neither a .zip nor a .tar.gz");
+  EXPECT_EQ(display(result),
+            (dir / "game.").string() + "\xEF\xBF\xBD is neither a .zip nor a .tar.gz");
 }
 
 TEST(UnpackArchive, AMissingFileIsTheOpenErrorWhateverItsName) {
@@ -185,13 +187,14 @@ TEST(InstallArchive, AnArchiveWithoutOneTopDirectoryLeavesTheGameAlone) {
 TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
   const struct {
     std::string fixture;
-    fs::path escape;  // where the archive tries to write, relative to the data root
+    fs::path escape;    // where the archive tries to write, relative to the data root
+    std::string error;  // a prefix of the error text
   } cases[] = {
-      {"zip_slip.zip", "zip-slip.txt"},
-      {"absolute.tar.gz", "/tmp/qv-absolute-entry.txt"},
-      {"symlink_out.tar.gz", "symlink-escape.txt"},
-      {"hardlink_out.tar.gz", "outside.txt"},
-      {"symlink_top.tar.gz", "version"},
+      {"zip_slip.zip", "zip-slip.txt", "Path contains '..'"},
+      {"absolute.tar.gz", "/tmp/qv-absolute-entry.txt", "Path is absolute"},
+      {"symlink_out.tar.gz", "symlink-escape.txt", "Cannot extract through symlink "},
+      {"hardlink_out.tar.gz", "outside.txt", "Path contains '..'"},
+      {"symlink_top.tar.gz", "version", "the archive has no single top directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -201,7 +204,7 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
     fs::copy_file(kFixtures / c.fixture, root / c.fixture);
 
     const auto result = install_archive(root.path(), root / c.fixture, "new");
-    EXPECT_FALSE(result);
+    EXPECT_TRUE(display(result).starts_with(c.error)) << display(result);
     EXPECT_EQ(read_text(root / "game" / "version"), "installed");
     if (c.escape == "outside.txt") {
       EXPECT_EQ(fs::hard_link_count(root / "outside.txt"), 1u);

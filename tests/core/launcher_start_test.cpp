@@ -84,31 +84,48 @@ TEST(LauncherIdentity, NamesTheInstalledLauncherAndRemovesTheBackup) {
   EXPECT_TRUE(launcher_identity(dir / "nowhere" / "bin").has_value());
 }
 
-// The real executable, with no display, so that opening a window would fail loudly.
-test::RunResult run_launcher(std::vector<std::string> args, test::EnvChanges env,
-                             const fs::path& cwd = {}) {
-  args.insert(args.begin(), QV_LAUNCHER_EXE);
-  env.emplace("DISPLAY", std::nullopt);
-  env.emplace("WAYLAND_DISPLAY", std::nullopt);
-  return test::run_program({.argv = std::move(args), .env = std::move(env), .cwd = cwd},
-                           std::chrono::seconds(30));
+struct Outcome {
+  int exit_code = -1;
+  std::string err;
+  std::string handed_over_args;  // what the installed launcher recorded, if it was started
+};
+
+// Runs the real executable with no display, so that opening a window would fail loudly. The
+// installed launcher it may start is in its process group, so the group is kept until that one
+// has recorded its arguments in `args_file` (bounded) and stopped afterwards.
+Outcome run_launcher(std::vector<std::string> args, test::EnvChanges env, const fs::path& cwd = {},
+                     const fs::path& args_file = {}) {
+  test::TempDir out;
+  test::ChildOptions options;
+  options.argv = std::move(args);
+  options.argv.insert(options.argv.begin(), QV_LAUNCHER_EXE);
+  options.env = std::move(env);
+  options.env.emplace("DISPLAY", std::nullopt);
+  options.env.emplace("WAYLAND_DISPLAY", std::nullopt);
+  options.cwd = cwd;
+  options.stderr_file = out / "stderr";
+  Outcome outcome;
+  {
+    test::ChildProcess child(options);
+    outcome.exit_code = child.wait(std::chrono::seconds(30)).value_or(-1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!args_file.empty() && !fs::exists(args_file) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  outcome.err = test::read_text(out / "stderr");
+  if (!args_file.empty()) outcome.handed_over_args = test::read_text(args_file);
+  return outcome;
 }
 
-// An installed launcher that writes each argument it got in brackets to "args" beside it.
+// An installed launcher that writes each argument it got in brackets to "args" beside it; the
+// rename makes the file appear whole.
 void install_recording_launcher(const fs::path& bin) {
   test::write_text(bin / "quarnvale-launcher.exe",
                    "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
                    "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
   fs::permissions(bin / "quarnvale-launcher.exe", fs::perms::owner_all);
-}
-
-// The installed launcher is started without being waited for.
-std::string wait_for_args(const fs::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return test::read_text(file);
 }
 
 TEST(LauncherStart, WithoutAnyDataFolderFails) {
@@ -119,7 +136,7 @@ TEST(LauncherStart, WithoutAnyDataFolderFails) {
                                   {"XDG_DATA_HOME", ""},
                                   {"HOME", ""}};
   for (const auto& env : {unset, empty}) {
-    const test::RunResult result = run_launcher({}, env);
+    const Outcome result = run_launcher({}, env);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "Error: \"no local data directory\"\n");
   }
@@ -129,28 +146,28 @@ TEST(LauncherStart, HandsOverToTheInstalledLauncher) {
   test::TempDir dir;
   install_recording_launcher(dir / "bin");
   test::write_text(dir / "bin" / ".quarnvale-launcher.old.exe", "old");
-  const test::RunResult result =
-      run_launcher({"one", "two words"}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
+  const Outcome result =
+      run_launcher({"one", "two words"}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}}, {},
+                   dir / "bin" / "args");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(wait_for_args(dir / "bin" / "args"), "[one][two words]");
+  EXPECT_EQ(result.handed_over_args, "[one][two words]");
   EXPECT_FALSE(fs::exists(dir / "bin" / ".quarnvale-launcher.old.exe"));
 }
 
 TEST(LauncherStart, EmptyDataRootIsTheWorkingDirectory) {
   test::TempDir dir;
   install_recording_launcher(dir / "bin");
-  const test::RunResult result =
-      run_launcher({"x"}, {{"QUARNVALE_LAUNCHER_DIR", ""}}, dir.path());
+  const Outcome result =
+      run_launcher({"x"}, {{"QUARNVALE_LAUNCHER_DIR", ""}}, dir.path(), dir / "bin" / "args");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(wait_for_args(dir / "bin" / "args"), "[x]");
+  EXPECT_EQ(result.handed_over_args, "[x]");
 }
 
 TEST(LauncherStart, ADirectoryAsTheInstalledLauncherFailsTheHandOver) {
   test::TempDir dir;
   fs::create_directories(dir / "bin" / "quarnvale-launcher.exe");
-  const test::RunResult result =
-      run_launcher({}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
+  const Outcome result = run_launcher({}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.err.starts_with("Error: \"the updated launcher did not start: ")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);

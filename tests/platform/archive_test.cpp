@@ -29,8 +29,8 @@ void pack(const fs::path& cwd, std::vector<std::string> argv) {
 void make_tree(const fs::path& source) {
   write_text(source / "top" / "run.sh", "#!/bin/sh\necho hi\n");
   fs::permissions(source / "top" / "run.sh", fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
+                                                 fs::perms::group_exec | fs::perms::others_read |
+                                                 fs::perms::others_exec);
   write_text(source / "top" / "sub" / "data.txt", "data");
 }
 

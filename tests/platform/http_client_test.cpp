@@ -1,13 +1,17 @@
 #include "platform/http_client.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "assets.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 #include "support/test_gate.h"
 
 namespace qv::platform {
@@ -15,6 +19,15 @@ namespace {
 
 using test::Reply;
 using test::TestGate;
+
+// Built field by field: GCC 12 warns about designated initialisers that leave fields out.
+Reply answer(int status, std::string body, const std::function<void(Reply&)>& adjust = {}) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  if (adjust) adjust(reply);
+  return reply;
+}
 
 // What one request delivered, in the order the agent delivered it.
 struct Received {
@@ -80,7 +93,7 @@ std::string pattern(std::size_t size) {
 TEST(HttpAgent, StreamsALargeBodyInBoundedPiecesAfterTheStatus) {
   TestGate gate;
   const std::string body = pattern(300 * 1024);
-  gate.reply("GET", "/big", Reply{.body = body, .chunk_delay = std::chrono::milliseconds(1)});
+  gate.reply("GET", "/big", answer(200, body, [](Reply& r) { r.chunk_delay = std::chrono::milliseconds(1); }));
   HttpAgent agent(assets::ca_bundle());
   Received got;
   auto status = fetch(agent, get(gate.url() + "/big"), got);
@@ -94,9 +107,9 @@ TEST(HttpAgent, StreamsALargeBodyInBoundedPiecesAfterTheStatus) {
 
 TEST(HttpAgent, HandsBackErrorStatusesAndEmptyBodiesAsResponses) {
   TestGate gate;
-  gate.reply("GET", "/missing", Reply{.status = 404, .body = "nope"});
-  gate.reply("GET", "/broken", Reply{.status = 500, .body = ""});
-  gate.reply("GET", "/empty", Reply{.status = 204, .body = ""});
+  gate.reply("GET", "/missing", answer(404, "nope"));
+  gate.reply("GET", "/broken", answer(500, ""));
+  gate.reply("GET", "/empty", answer(204, ""));
   HttpAgent agent(assets::ca_bundle());
   const struct {
     std::string path;
@@ -115,7 +128,7 @@ TEST(HttpAgent, HandsBackErrorStatusesAndEmptyBodiesAsResponses) {
 
 TEST(HttpAgent, DiscardingTheBodyIsNotAFailure) {
   TestGate gate;
-  gate.reply("GET", "/body", Reply{.status = 503, .body = pattern(200 * 1024)});
+  gate.reply("GET", "/body", answer(503, pattern(200 * 1024)));
   HttpAgent agent(assets::ca_bundle());
   Received got;
   auto status = fetch(agent, get(gate.url() + "/body"), got, /*read_body=*/false);
@@ -126,8 +139,8 @@ TEST(HttpAgent, DiscardingTheBodyIsNotAFailure) {
 
 TEST(HttpAgent, FollowsRedirectsAndReportsOnlyTheFinalStatus) {
   TestGate gate;
-  gate.reply("GET", "/old", Reply{.status = 302, .body = "moved", .headers = {{"Location", "/new"}}});
-  gate.reply("GET", "/new", Reply{.status = 200, .body = "here"});
+  gate.reply("GET", "/old", answer(302, "moved", [](Reply& r) { r.headers = {{"Location", "/new"}}; }));
+  gate.reply("GET", "/new", answer(200, "here"));
   HttpAgent agent(assets::ca_bundle());
   Received got;
   auto status = fetch(agent, get(gate.url() + "/old"), got);
@@ -138,8 +151,8 @@ TEST(HttpAgent, FollowsRedirectsAndReportsOnlyTheFinalStatus) {
 
 TEST(HttpAgent, SendsTheCallersHeaderAndJsonBodies) {
   TestGate gate;
-  gate.reply("GET", "/with-header", Reply{.body = "ok"});
-  gate.reply("POST", "/post", Reply{.body = "{}"});
+  gate.reply("GET", "/with-header", answer(200, "ok"));
+  gate.reply("POST", "/post", answer(200, "{}"));
   HttpAgent agent(assets::ca_bundle());
   Received got;
   ASSERT_TRUE(fetch(agent, get(gate.url() + "/with-header", {{"Authorization", "Bearer t0k"}}), got));
@@ -168,8 +181,8 @@ TEST(HttpAgent, RefusesAHeaderThatWouldAddHeadersOfItsOwn) {
 
 TEST(HttpAgent, TellsWhereATransferFailed) {
   TestGate gate;
-  gate.reply("GET", "/cut", Reply{.body = pattern(100 * 1024), .cut_after = 30 * 1024});
-  gate.reply("GET", "/long", Reply{.body = pattern(200 * 1024)});
+  gate.reply("GET", "/cut", answer(200, pattern(100 * 1024), [](Reply& r) { r.cut_after = 30 * 1024; }));
+  gate.reply("GET", "/long", answer(200, pattern(200 * 1024)));
   HttpAgent agent(assets::ca_bundle());
   const struct {
     std::string url;
@@ -196,7 +209,7 @@ TEST(HttpAgent, TellsWhereATransferFailed) {
 TEST(HttpAgent, ServesSeveralThreadsAtOnce) {
   TestGate gate;
   const std::string body = pattern(64 * 1024 + 3);
-  gate.reply("GET", "/shared", Reply{.body = body});
+  gate.reply("GET", "/shared", answer(200, body));
   HttpAgent agent(assets::ca_bundle());
   std::vector<std::string> bodies(6);
   std::vector<std::thread> threads;
@@ -212,7 +225,7 @@ TEST(HttpAgent, ServesSeveralThreadsAtOnce) {
 
 TEST(HttpAgent, GoesThroughTheProxyNamedInTheEnvironment) {
   TestGate proxy;  // answers the absolute-form request that a client sends to a proxy
-  proxy.reply("GET", "http://gate.invalid/release", Reply{.body = "via proxy"});
+  proxy.reply("GET", "http://gate.invalid/release", answer(200, "via proxy"));
   ScopedEnv http_proxy("http_proxy", proxy.url());
   ScopedEnv no_proxy("no_proxy", "");
   HttpAgent agent(assets::ca_bundle());
@@ -221,6 +234,42 @@ TEST(HttpAgent, GoesThroughTheProxyNamedInTheEnvironment) {
   ASSERT_TRUE(status) << status.error().error.message;
   EXPECT_EQ(got.body, "via proxy");
   EXPECT_EQ(proxy.count("GET", "http://gate.invalid/release"), 1u);
+}
+
+TEST(HttpAgent, TrustsOnlyTheRootCertificatesItWasGiven) {
+  test::TempDir dir;
+  const test::RunResult made = test::run_program(
+      {.argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", (dir / "key.pem").string(), "-out",
+                (dir / "cert.pem").string()},
+       .env = {},
+       .cwd = {},
+       .stdout_file = {},
+       .stderr_file = {}},
+      std::chrono::seconds(30));
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  httplib::SSLServer server((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
+  server.Get("/hello", [](const httplib::Request&, httplib::Response& r) { r.set_content("hi", "text/plain"); });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/hello";
+
+  const HttpAgent public_agent(assets::ca_bundle());
+  Received refused;
+  auto public_roots = fetch(public_agent, get(url), refused);
+  const std::string own_pem = test::read_text(dir / "cert.pem");
+  const HttpAgent own_agent(std::span(reinterpret_cast<const unsigned char*>(own_pem.data()), own_pem.size()));
+  Received trusted;
+  auto own_root = fetch(own_agent, get(url), trusted);
+  server.stop();
+  serving.join();
+
+  ASSERT_FALSE(public_roots);
+  EXPECT_EQ(public_roots.error().stage, HttpFailure::Stage::NoResponse);
+  ASSERT_TRUE(own_root) << own_root.error().error.message;
+  EXPECT_EQ(trusted.body, "hi");
 }
 
 }  // namespace

@@ -131,8 +131,7 @@ TEST(Process, SpawnFailuresAreReported) {
     auto process = spawn(c.options);
     ASSERT_FALSE(process) << c.options.program;
     const auto expected = std::error_code(c.error, std::system_category()).message();
-    EXPECT_TRUE(process.error().message.starts_with(expected))
-        << process.error().message;
+    EXPECT_TRUE(process.error().message.starts_with(expected)) << process.error().message;
   }
 }
 
