@@ -143,7 +143,7 @@ void sign_in_worker(const SharedData& shared, const StateReporter& report) {
     return;
   }
   if (auto written = write_session(shared.data_root, *token); !written) {
-    report(states::Failed{pass_on(std::move(written.error()))->display()});
+    report(states::Failed{written.error().message});
     return;
   }
   check_worker(shared, report);

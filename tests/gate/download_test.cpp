@@ -14,17 +14,9 @@ namespace qv {
 namespace {
 
 using test::Reply;
+using test::answer;
 using test::TempDir;
 using test::TestGate;
-
-// Built field by field: GCC 12 warns about designated initialisers that leave fields out.
-Reply answer(int status, std::string body, const std::function<void(Reply&)>& adjust = {}) {
-  Reply reply;
-  reply.status = status;
-  reply.body = std::move(body);
-  if (adjust) adjust(reply);
-  return reply;
-}
 
 constexpr const char* kGameArchive = "/release/archive?target=windows-x86_64";
 constexpr const char* kLauncherArchive = "/launcher/archive?target=windows-x86_64";

@@ -18,16 +18,8 @@ namespace qv::platform {
 namespace {
 
 using test::Reply;
+using test::answer;
 using test::TestGate;
-
-// Built field by field: GCC 12 warns about designated initialisers that leave fields out.
-Reply answer(int status, std::string body, const std::function<void(Reply&)>& adjust = {}) {
-  Reply reply;
-  reply.status = status;
-  reply.body = std::move(body);
-  if (adjust) adjust(reply);
-  return reply;
-}
 
 // What one request delivered, in the order the agent delivered it.
 struct Received {

@@ -45,7 +45,9 @@ TEST(RasteriseSvg, FillsTheTargetSizeInTheLogosColoursWithStraightAlpha) {
   // Anti-aliased edges keep their colour when un-premultiplied: no dark fringe pixels.
   for (std::size_t i = 0; i < logo->pixels.size(); i += 4) {
     const auto* p = &logo->pixels[i];
-    if (p[3] > 0 && p[3] < 255) ASSERT_GT(std::max({p[0], p[1], p[2]}), 200) << i / 4;
+    if (p[3] > 0 && p[3] < 255) {
+      ASSERT_GT(std::max({p[0], p[1], p[2]}), 200) << i / 4;
+    }
   }
 }
 

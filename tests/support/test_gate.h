@@ -45,6 +45,17 @@ struct Reply {
   std::chrono::milliseconds chunk_delay{0};
 };
 
+// A reply with `status` and `body`, the rest adjusted by `adjust`. (Designated initialisers that
+// leave fields out make GCC 12 warn.)
+inline Reply answer(int status, std::string body,
+                    const std::function<void(Reply&)>& adjust = {}) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  if (adjust) adjust(reply);
+  return reply;
+}
+
 class TestGate {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;

@@ -93,7 +93,7 @@ TEST(RealWindow, OpensWithTheWindowOptionsAndDrawsTheOfflineFailure) {
 TEST(RealWindow, RetryClickedWithTheMouseRunsTheCheckAgain) {
   test::TestGate gate;
   const std::string launcher_query = "/launcher?target=windows-x86_64";
-  gate.reply("GET", launcher_query, test::Reply{.status = 500});
+  gate.reply("GET", launcher_query, test::answer(500, ""));
   test::Xvfb x;
   Launcher launcher(x, gate.url());
   const auto window = x.find_window("Quarnvale", 20s);
