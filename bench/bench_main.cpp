@@ -3,10 +3,12 @@
 //   quarnvale-bench download BASE_URL DIR   verified download of the gate's launcher archive
 //   quarnvale-bench install ARCHIVE ROOT    game install of ARCHIVE under the data root ROOT
 //   quarnvale-bench rss COMMAND...          runs COMMAND and prints its peak resident KiB
+//   quarnvale-bench now                     prints the monotonic clock in seconds
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,9 +69,17 @@ int peak_rss(std::vector<char*> command) {
   return 0;
 }
 
+// The shell has no monotonic clock of its own, and wall-clock time can jump while a run is timed.
+int now() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  std::printf("%.6f\n", std::chrono::duration<double>(since).count());
+  return 0;
+}
+
 int usage() {
-  std::fputs("usage: quarnvale-bench download BASE_URL DIR | install ARCHIVE ROOT | rss COMMAND...\n",
-             stderr);
+  std::fputs(
+      "usage: quarnvale-bench download BASE_URL DIR | install ARCHIVE ROOT | rss COMMAND... | now\n",
+      stderr);
   return 2;
 }
 
@@ -80,5 +90,6 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "download") return download(args[1], args[2]);
   if (args.size() == 3 && args[0] == "install") return install(args[1], args[2]);
   if (args.size() >= 2 && args[0] == "rss") return peak_rss({argv + 2, argv + argc});
+  if (args.size() == 1 && args[0] == "now") return now();
   return usage();
 }

@@ -4,26 +4,48 @@
 #   a) verified download of a 512 MiB archive   vs  curl -s -o FILE URL && sha256sum FILE
 #   b) install of a 512 MiB .tar.gz and .zip     vs  tar -xzf, bsdtar -xf
 #   c) peak resident memory of a 64 MiB and a 1 GiB download
-# Each timing is the best of $QV_BENCH_RUNS runs (default 2). Prints figures, ratios and aims.
-# Usage: bench/run.sh [BUILD_DIR]
+#   d) the real launcher window under Xvfb with Mesa's software renderer: time to the first frame,
+#      CPU of the idle window over 10 s, resident memory at rest
+# Each timing is the best of $QV_BENCH_RUNS runs (default 2); the first frame is the median of
+# $QV_BENCH_WINDOW_RUNS starts (default 5). Prints figures, ratios and aims.
+# Usage: bench/run.sh [BUILD_DIR]   (QV_BENCH_ONLY="a d" runs only the sections named)
 set -euo pipefail
 shopt -s inherit_errexit
-set -m  # the devgate leads its own process group, so it is stopped whole
+set -m  # every background job leads its own process group, so it is stopped whole
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 bench="$build/bench/quarnvale-bench"
 devgate="$build/tools/devgate/quarnvale-devgate"
+launcher="$build/quarnvale-launcher"
 runs="${QV_BENCH_RUNS:-2}"
-for program in "$bench" "$devgate"; do
+window_runs="${QV_BENCH_WINDOW_RUNS:-5}"
+only="${QV_BENCH_ONLY:-a b c d}"
+for program in "$bench" "$devgate" "$launcher"; do
   [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 1; }
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quarnvale-bench.XXXXXX")"
-devgate_group=""
+started=()  # process groups still running: the devgate, Xvfb, a launcher
+
+# Stops the process group GROUP (TERM, then KILL after 3 s) and reaps its leader, without the
+# shell's own "Terminated" notice.
+stop_group() {
+  local group="$1" i kept=()
+  {
+    kill -TERM -- "-$group" || true
+    for i in $(seq 30); do kill -0 -- "-$group" || break; sleep 0.1; done
+    kill -KILL -- "-$group" || true
+    wait "$group" || true
+  } 2>/dev/null
+  for i in "${started[@]}"; do [ "$i" = "$group" ] || kept+=("$i"); done
+  started=("${kept[@]}")
+}
+
 cleanup() {
-  if [ -n "$devgate_group" ]; then kill -TERM -- "-$devgate_group" 2>/dev/null || true; fi
+  local group
+  for group in "${started[@]}"; do stop_group "$group"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,7 +78,7 @@ start_devgate() {
   echo '{"launcher": null}' >"$work/config.json"
   "$devgate" --quiet --config "$work/config.json" --port-file "$work/port" \
     --work-dir "$work/devgate" >"$work/devgate.log" 2>&1 &
-  devgate_group=$!
+  started+=("$!")
   local i
   for i in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
   [ -s "$work/port" ] || { echo "bench: the devgate did not start" >&2; exit 1; }
@@ -155,14 +177,135 @@ bench_memory() {
     "$(div "$small" 1024)" "$(div "$big" 1024)" "$apart" "$(verdict "$apart" 8 '<=')"
 }
 
-# The window's figures join here once they are measured: time from process start to the first
-# frame, CPU time of an idle window over 10 s, and resident memory at rest.
-bench_window() {
-  echo "== d) window: not measured yet"
+# Waits (at most 10 s) until FILE holds a whole line, and prints it.
+wait_for_line() {
+  local file="$1" i
+  for i in $(seq 100); do
+    if [ -s "$file" ] && [ "$(tail -c1 "$file" | od -An -c | tr -d ' ')" = '\n' ]; then
+      head -n1 "$file"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
+start_xvfb() {
+  # -noreset: the server would otherwise reset when one launcher leaves, and the next could not
+  # connect while it does.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x720x24 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  started+=("$!")
+  local number
+  number="$(wait_for_line "$work/display")" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+  display=":$number"
+}
+
+# Starts the launcher on the private display with a fresh data root (so it starts signed out and
+# its start-up check only asks the gate for a launcher release), and sets launcher_pid.
+start_window_launcher() {
+  local root="$work/window-root"
+  rm -rf "$root"
+  mkdir -p "$root"
+  DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 QUARNVALE_GATE_URL="$gate" \
+    QUARNVALE_LAUNCHER_DIR="$root" "$launcher" >>"$work/launcher.log" 2>&1 &
+  launcher_pid=$!
+  started+=("$launcher_pid")
+}
+
+window_failed() {
+  echo "bench: $1; the launcher said:" >&2
+  tail -n 20 "$work/launcher.log" >&2
+  exit 1
+}
+
+# The moon of the backdrop, in window coordinates: bright grey once painted, black before.
+moon_x=750
+moon_y=122
+
+# True once WINDOW shows the backdrop's moon. One `import` of a single pixel is a poll.
+backdrop_painted() {
+  import -display "$display" -window "$1" -crop "1x1+$moon_x+$moon_y" -depth 8 txt:- 2>/dev/null |
+    awk 'NR == 2 { sub(/^[^(]*\(/, ""); split($0, c, /[,)]/); ok = c[1] > 100 && c[2] > 100 && c[3] > 100 }
+      END { exit !ok }'
+}
+
+# Starts the launcher and sets first_frame to the seconds from just before its start until a poll
+# sees its window mapped and the backdrop painted, and poll_step to how long that poll took (the
+# figure may be late by up to that much); leaves it running. Polls are bounded to 30 s.
+# (No command substitution around this: the launcher must be started by this shell.)
+time_first_frame() {
+  local start window="" now poll
+  start=$("$bench" now)
+  start_window_launcher
+  while :; do
+    now=$("$bench" now)
+    poll="$now"
+    awk -v n="$now" -v s="$start" 'BEGIN { exit !(n - s > 30) }' &&
+      window_failed "no painted window within 30 s"
+    kill -0 "$launcher_pid" 2>/dev/null || window_failed "the launcher ended"
+    if [ -z "$window" ]; then
+      window=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Quarnvale$' 2>/dev/null | head -n1 || true)
+      [ -n "$window" ] || continue
+    fi
+    backdrop_painted "$window" && break
+  done
+  now=$("$bench" now)
+  first_frame=$(awk -v n="$now" -v s="$start" 'BEGIN { printf "%.3f", n - s }')
+  poll_step=$(awk -v n="$now" -v p="$poll" 'BEGIN { printf "%.3f", n - p }')
+}
+
+median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# utime + stime of PID in clock ticks (fields 14 and 15 of /proc/PID/stat, counted after the
+# command name, which may itself hold spaces).
+cpu_ticks() {
+  local stat fields
+  stat=$(<"/proc/$1/stat")
+  read -r -a fields <<<"${stat##*) }"
+  echo $(( fields[11] + fields[12] ))
+}
+
+status_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+
+bench_window() {
+  echo "== d) window under Xvfb with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1), signed out,"
+  echo "      against the devgate on loopback"
+  printf '{"game": {"version": "1.0.0"}, "launcher": null}\n' >"$work/config.json.new"
+  mv "$work/config.json.new" "$work/config.json"
+  start_xvfb
+  local times=() steps=() i
+  for i in $(seq "$window_runs"); do
+    time_first_frame
+    times+=("$first_frame")
+    steps+=("$poll_step")
+    [ "$i" -eq "$window_runs" ] || stop_group "$launcher_pid"
+  done
+  printf '   first frame (process start until the window is mapped and its backdrop painted, seen\n'
+  printf '   by polling with xdotool and import): median %.2f s of %s runs (%s)\n' \
+    "$(median <<<"${times[*]}")" "$window_runs" "${times[*]}"
+  printf '   one poll takes %.2f s (median), so each figure may be late by up to that much\n' \
+    "$(median <<<"${steps[*]}")"
+
+  sleep 3  # the start-up check ends and the window settles
+  kill -0 "$launcher_pid" 2>/dev/null || window_failed "the launcher ended while idle"
+  local ticks_per_second before after start end
+  ticks_per_second=$(getconf CLK_TCK)
+  before=$(cpu_ticks "$launcher_pid"); start=$("$bench" now)
+  sleep 10
+  after=$(cpu_ticks "$launcher_pid"); end=$("$bench" now)
+  awk -v t=$(( after - before )) -v hz="$ticks_per_second" -v s="$start" -v e="$end" 'BEGIN {
+    printf "   idle CPU over %.1f s without input: %.2f s of CPU (%.1f %% of one core)\n",
+      e - s, t / hz, 100 * t / hz / (e - s) }'
+  printf '   memory at rest: VmRSS %.1f MiB, VmHWM %.1f MiB\n' \
+    "$(div "$(status_kib "$launcher_pid" VmRSS)" 1024)" "$(div "$(status_kib "$launcher_pid" VmHWM)" 1024)"
+  stop_group "$launcher_pid"
+}
+
+wanted() { [[ " $only " == *" $1 "* ]]; }
+
 start_devgate
-bench_download
-bench_install
-bench_memory
-bench_window
+if wanted a; then bench_download; fi
+if wanted b; then bench_install; fi
+if wanted c; then bench_memory; fi
+if wanted d; then bench_window; fi

@@ -6,9 +6,10 @@
 
 namespace qv::platform {
 
-// Asks the desktop's opener ("xdg-open", found on PATH, run without a shell) to show `address`
-// and blocks until the opener has exited. An opener that cannot be started or exits non-zero is
-// an IoError. Does I/O; any thread.
+// Asks the desktop's opener ("xdg-open", found on PATH, run without a shell) to show `address`.
+// Blocks until the opener has exited, or for at most a few seconds when it runs the browser in
+// the foreground. An opener that cannot be started or exits non-zero is an IoError. Does I/O;
+// any thread.
 [[nodiscard]] Expected<void, IoError> open_browser(std::string_view address);
 
 }  // namespace qv::platform

@@ -23,8 +23,9 @@ struct GuiToolkit::Picture {
 
 namespace {
 
-// Latin, Latin-1 and Latin Extended-A: what upper-cased launcher texts are made of.
-constexpr std::pair<char32_t, char32_t> GLYPH_RANGES[] = {{0x20, 0x7E}, {0xA0, 0x17F}};
+// Basic Latin, Latin-1 Supplement and Latin Extended-A and -B: what upper-cased launcher texts,
+// account names included, are made of.
+constexpr std::pair<char32_t, char32_t> GLYPH_RANGES[] = {{0x20, 0x7E}, {0xA0, 0x24F}};
 
 struct PendingGlyph {
   int rect = 0;
@@ -94,8 +95,8 @@ void GuiToolkit::set_fonts(const FontDefinitions& definitions, std::span<const f
   if (family != definitions.families.end()) {
     for (auto key = family->second.rbegin(); key != family->second.rend(); ++key) {
       auto data = definitions.font_data.find(*key);
-      if (data == definitions.font_data.end() || data->second.bytes.empty()) continue;
-      auto font = VariableFont::open(data->second.bytes, data->second.axes);
+      if (data == definitions.font_data.end() || data->second.files.empty()) continue;
+      auto font = VariableFont::open(data->second.files, data->second.axes);
       if (font) layers.push_back(std::move(*font));
     }
   }

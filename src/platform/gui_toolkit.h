@@ -22,9 +22,11 @@ struct Rect {
   ImVec2 max;
 };
 
-// Font bytes with the variation axes to apply. Empty bytes stand for the toolkit's own font.
+// A font's files, in order of preference (a font split by script: glyphs come from the first
+// file that has them, laid out by the first file's metrics), with the variation axes to apply
+// to all of them. No files stand for the toolkit's own font.
 struct FontData {
-  std::span<const unsigned char> bytes;
+  std::vector<FontBytes> files;
   std::vector<AxisValue> axes;
 };
 

@@ -45,7 +45,7 @@ struct SpawnOptions {
 };
 
 // Starts the program directly, without a shell; a program name without "/" is looked up on PATH.
-// Standard handles are inherited, descriptors marked close-on-exec are not. A program that
+// Standard handles are inherited, no other descriptor is. A program that
 // cannot be started (missing, not executable) is an error here. Any thread.
 [[nodiscard]] Expected<Process, IoError> spawn(const SpawnOptions& options);
 // The path of the running executable, as the system reports it (reads /proc). Any thread.

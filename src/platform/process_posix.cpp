@@ -94,6 +94,11 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
   if (ec) return std::unexpected(io_error(ec, options.program));
 
   FileActions actions;
+  // Libraries open sockets without close-on-exec (the sign-in's listener among them); a child
+  // that inherited one would keep the port bound for as long as it runs.
+  if (const int err = posix_spawn_file_actions_addclosefrom_np(&actions.actions, 3); err != 0) {
+    return std::unexpected(errno_error(err, options.program));
+  }
   if (options.working_directory) {
     const int err =
         posix_spawn_file_actions_addchdir_np(&actions.actions, options.working_directory->c_str());

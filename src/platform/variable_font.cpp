@@ -5,14 +5,16 @@
 #include FT_MULTIPLE_MASTERS_H
 
 #include <cmath>
+#include <utility>
 
 namespace qv::platform {
 
+// The font's files in order of preference; the first one's metrics lay out every glyph.
 struct VariableFont::Faces {
   FT_Library library = nullptr;
-  FT_Face face = nullptr;
+  std::vector<FT_Face> faces;
   ~Faces() {
-    if (face) FT_Done_Face(face);
+    for (FT_Face face : faces) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
   }
 };
@@ -47,6 +49,14 @@ FT_Error apply_axes(FT_Library library, FT_Face face, std::span<const AxisValue>
   return error;
 }
 
+// The first face with a glyph for `codepoint` and that glyph's index; index 0 when none has one.
+std::pair<FT_Face, FT_UInt> face_for(const std::vector<FT_Face>& faces, char32_t codepoint) {
+  for (FT_Face face : faces) {
+    if (const FT_UInt index = FT_Get_Char_Index(face, codepoint)) return {face, index};
+  }
+  return {nullptr, 0};
+}
+
 }  // namespace
 
 VariableFont::VariableFont(std::unique_ptr<Faces> faces) : faces_(std::move(faces)) {}
@@ -54,33 +64,43 @@ VariableFont::VariableFont(VariableFont&&) noexcept = default;
 VariableFont& VariableFont::operator=(VariableFont&&) noexcept = default;
 VariableFont::~VariableFont() = default;
 
-Expected<VariableFont, Error> VariableFont::open(std::span<const unsigned char> bytes,
+Expected<VariableFont, Error> VariableFont::open(std::span<const FontBytes> files,
                                                  std::span<const AxisValue> axes) {
+  if (files.empty()) return std::unexpected(freetype_error("open", FT_Err_Invalid_Argument));
   auto faces = std::make_unique<Faces>();
   if (FT_Error e = FT_Init_FreeType(&faces->library)) return std::unexpected(freetype_error("init", e));
-  if (FT_Error e = FT_New_Memory_Face(faces->library, bytes.data(), FT_Long(bytes.size()), 0,
-                                      &faces->face)) {
-    return std::unexpected(freetype_error("open", e));
-  }
-  if (FT_Error e = apply_axes(faces->library, faces->face, axes)) {
-    return std::unexpected(freetype_error("variation", e));
+  for (FontBytes bytes : files) {
+    FT_Face face = nullptr;
+    if (FT_Error e = FT_New_Memory_Face(faces->library, bytes.data(), FT_Long(bytes.size()), 0,
+                                        &face)) {
+      return std::unexpected(freetype_error("open", e));
+    }
+    faces->faces.push_back(face);
+    if (FT_Error e = apply_axes(faces->library, face, axes)) {
+      return std::unexpected(freetype_error("variation", e));
+    }
   }
   return VariableFont(std::move(faces));
 }
 
+Expected<VariableFont, Error> VariableFont::open(FontBytes bytes, std::span<const AxisValue> axes) {
+  return open(std::span<const FontBytes>(&bytes, 1), axes);
+}
+
 std::optional<GlyphBitmap> VariableFont::glyph(char32_t codepoint, float line_height) {
-  FT_Face face = faces_->face;
-  const FT_UInt index = FT_Get_Char_Index(face, codepoint);
+  const auto [face, index] = face_for(faces_->faces, codepoint);
   if (index == 0) return std::nullopt;
-  // Scale the em so that ascender to descender spans the line, as the GUI's own builder does.
-  const float units = float(face->ascender - face->descender);
-  const float em = line_height * float(face->units_per_EM) / units;
+  // Scale the em so that ascender to descender spans the line, as the GUI's own builder does;
+  // the first file's metrics decide for all, so glyphs from any file share size and baseline.
+  const FT_Face first = faces_->faces.front();
+  const float units = float(first->ascender - first->descender);
+  const float em = line_height * float(first->units_per_EM) / units;
   if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) return std::nullopt;
   if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0) return std::nullopt;
   if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return std::nullopt;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
-  const float baseline = std::round(line_height * float(face->ascender) / units);
+  const float baseline = std::round(line_height * float(first->ascender) / units);
   GlyphBitmap out{int(bitmap.width), int(bitmap.rows), float(slot->bitmap_left),
                   baseline - float(slot->bitmap_top), float(slot->advance.x) / 64.0f, {}};
   out.coverage.resize(std::size_t(out.width) * out.height);

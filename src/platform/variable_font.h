@@ -1,6 +1,8 @@
 #pragma once
 // A variable font (TTF, OTF or WOFF2) opened with FreeType at chosen axis values, rasterising
-// glyphs to 8-bit coverage bitmaps. One object per thread; no I/O (the bytes are in memory).
+// glyphs to 8-bit coverage bitmaps. A font may come split into files by script (Latin, Latin
+// Extended...); it is then opened from all of them as one. One object per thread; no I/O (the
+// bytes are in memory).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,18 +29,26 @@ struct GlyphBitmap {
   std::vector<std::uint8_t> coverage;  // width * height bytes, rows from the top
 };
 
+using FontBytes = std::span<const unsigned char>;
+
 class VariableFont {
  public:
-  // Opens the font; the bytes must outlive the object (they are not copied). Axes the font does
-  // not have are ignored; the others keep the font's defaults.
-  [[nodiscard]] static Expected<VariableFont, Error> open(std::span<const unsigned char> bytes,
+  // Opens the font made of `files`, in order of preference: a glyph comes from the first file
+  // that has it, and every glyph is scaled and placed by the first file's metrics, so a line
+  // does not shift when it mixes files. The same axis values apply to every file; axes a file
+  // does not have are ignored, the others keep its defaults. The bytes must outlive the object
+  // (they are not copied). Fails if there is no file or any file is not a font.
+  [[nodiscard]] static Expected<VariableFont, Error> open(std::span<const FontBytes> files,
+                                                          std::span<const AxisValue> axes);
+  // The font of one file.
+  [[nodiscard]] static Expected<VariableFont, Error> open(FontBytes bytes,
                                                           std::span<const AxisValue> axes);
   VariableFont(VariableFont&&) noexcept;
   VariableFont& operator=(VariableFont&&) noexcept;
   ~VariableFont();
 
-  // Rasterises `codepoint` for a line `line_height` pixels high (ascender to descender, the
-  // measure the GUI's own fonts use); none when the font has no glyph for it.
+  // Rasterises `codepoint` for a line `line_height` pixels high (the first file's ascender to
+  // descender, the measure the GUI's own fonts use); none when no file has a glyph for it.
   [[nodiscard]] std::optional<GlyphBitmap> glyph(char32_t codepoint, float line_height);
 
  private:

@@ -500,7 +500,9 @@ TEST(SignInFlow, StoresTheTokenThenChecksUnderOneReporter) {
   f.account();
   f.game("2.0");
   const fs::path address = f.dir / "address";
-  BrowserStub stub(f.dir / "stub", "printf '%s' \"$1\" > '" + address.string() + "'");
+  // Written aside and renamed, so the browser never reads half an address.
+  BrowserStub stub(f.dir / "stub", "printf '%s' \"$1\" > '" + address.string() + ".part' && mv '" +
+                                       address.string() + ".part' '" + address.string() + "'");
   std::thread browser = browser_returns(address);
   Recorder recorder;
   sign_in_worker(f.shared, recorder.reporter());

@@ -164,6 +164,57 @@ TEST(DevGate, FollowsItsConfigFileWhileRunning) {
   EXPECT_EQ(status_of(gate, kLauncher), 200) << "a broken config keeps the last good one";
 }
 
+TEST(DevGate, PadsTheDemoArchiveWithIncompressibleBytes) {
+  TempDir dir;
+  const auto config = dir / "gate.json";
+  DevGateProcess::write_config(
+      config, R"({"game": {"version": "1.0.0", "padding": 300000, "chunk_pause_ms": 1}})");
+  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  httplib::Client client("127.0.0.1", gate.port());
+  const auto headers = bearer(sign_in_directly(gate));
+  const auto record = client.Get(kRelease, headers);
+  const auto archive = client.Get(kGameArchive, headers);
+  ASSERT_TRUE(record && archive);
+  EXPECT_GT(archive->body.size(), 300000u);
+  EXPECT_NE(record->body.find(R"("archive":"quarnvale-demo.tar.gz")"), std::string::npos);
+  EXPECT_NE(record->body.find(R"("sha256":")" + sha256_hex(archive->body) + '"'),
+            std::string::npos) << "the record describes the padded archive it serves";
+
+  write_text(dir / "game.tar.gz", archive->body);
+  ChildOptions tar;
+  tar.argv = {"tar", "-tvzf", (dir / "game.tar.gz").string()};
+  const auto listing = run_program(tar);
+  EXPECT_EQ(listing.exit_code, 0);
+  EXPECT_NE(listing.out.find(" 300000 "), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("quarnvale-demo/padding.bin"), std::string::npos);
+  EXPECT_NE(listing.out.find("quarnvale-demo/quarnvale.exe"), std::string::npos);
+}
+
+TEST(DevGate, RefusesPaddingItCannotApply) {
+  TempDir dir;
+  const auto config = dir / "gate.json";
+  write_text(dir / "other.tar.gz", "bytes");
+  DevGateProcess::write_config(config, R"({"game": {"version": "1.0.0"}})");
+  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  const std::string bad[] = {
+      R"({"game": {"version": "2", "padding": -1}})",
+      R"({"game": {"version": "2", "padding": 1.5}})",
+      R"({"game": {"version": "2", "chunk_pause_ms": -5}})",
+      R"({"game": {"version": "2", "archive": "other.tar.gz", "padding": 10}})",
+  };
+  const std::string token = sign_in_directly(gate);
+  httplib::Client client("127.0.0.1", gate.port());
+  for (const auto& text : bad) {
+    DevGateProcess::write_config(config, text);
+    const auto record = client.Get(kRelease, bearer(token));
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->body.find(R"("version":"1.0.0")"), std::string::npos) << text;
+  }
+  EXPECT_NE(gate.output().find("pads the demo archive only"), std::string::npos) << gate.output();
+}
+
 TEST(DevGateLogin, RefusesValuesItCannotPassOnSafely) {
   DevGateProcess gate;
   ASSERT_NE(gate.port(), 0) << gate.output();

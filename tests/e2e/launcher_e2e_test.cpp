@@ -88,6 +88,66 @@ TEST(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
   launcher.shot("road-5-signed-out-again");
 }
 
+bool accent(const Screenshot::Pixel& p) {
+  return p.r > 225 && p.g > 30 && p.g < 90 && p.b < 60;
+}
+
+// The right end of the progress fill, found along a row above the status text; 0 without a fill.
+int fill_end(const LauncherSession& launcher, const Screenshot& shot) {
+  int end = 0;
+  for (int x = 42; x < 724; ++x) {
+    if (accent(launcher.at(shot, x, 457))) end = x + 1;
+  }
+  return end;
+}
+
+// A screen in the middle of a download: some fill on the left, none at the right end.
+bool partly_filled(const LauncherSession& launcher, const Screenshot& shot) {
+  return accent(launcher.at(shot, 50, 476)) && !accent(launcher.at(shot, 700, 476));
+}
+
+TEST(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
+  TempDir dir;
+  const auto config = dir / "gate.json";
+  // 4,000,000 bytes in 64 KiB chunks, 60 ms apart: about 61 chunks over 3.7 s.
+  constexpr std::uintmax_t kPadding = 4'000'000;
+  DevGateProcess::write_config(config, R"({"game": {"version": "1.0.0", "padding": )" +
+                                           std::to_string(kPadding) +
+                                           R"(, "chunk_pause_ms": 60}})");
+  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url());
+  write_text(launcher.session_file(), sign_in_directly(gate));
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(release_checked(gate, launcher));
+
+  launcher.click_button();  // Update
+  Screenshot early;
+  ASSERT_TRUE(eventually([&] {
+    early = launcher.shot("progress-1-downloading");
+    return partly_filled(launcher, early);
+  })) << gate.output();
+  const int first_end = fill_end(launcher, early);
+  const auto box = launcher.at(early, 700, 476);
+  EXPECT_TRUE(box.r < 60 && box.g < 60 && box.b < 60) << "box fill right of the progress";
+  EXPECT_FALSE(accent(launcher.at(early, 922, 502))) << "no accent block under a disabled button";
+  // The disabled outline is off-white at 40 %: a grey well below the status box's outline.
+  const auto dim = launcher.at(early, 741, 476), bright = launcher.at(early, 41, 476);
+  EXPECT_TRUE(dim.r > 80 && dim.r < 190 && bright.r > 225) << dim.r << " " << bright.r;
+  EXPECT_FALSE(launcher.button_active());
+
+  Screenshot later;
+  EXPECT_TRUE(eventually([&] {
+    later = launcher.shot("progress-2-downloading-further");
+    return fill_end(launcher, later) > first_end && partly_filled(launcher, later);
+  })) << "the fill grows from the left, from x=" << first_end;
+
+  ASSERT_TRUE(eventually([&] { return read_text(launcher.root() / "game/version") == "1.0.0"; }));
+  EXPECT_EQ(fs::file_size(launcher.root() / "game/padding.bin"), kPadding);
+  EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play";
+  EXPECT_EQ(fill_end(launcher, launcher.shot("progress-3-ready")), 0);
+}
+
 TEST(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
   DevGateProcess gate;
   ASSERT_NE(gate.port(), 0) << gate.output();

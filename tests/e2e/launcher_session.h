@@ -42,6 +42,10 @@ class LauncherSession {
   bool failure_shown();
   // A screenshot, also kept as <build>/e2e-evidence/<name>.png.
   Screenshot shot(const std::string& name);
+  // The pixel at window coordinates in a screenshot of the whole screen.
+  Screenshot::Pixel at(const Screenshot& shot, int x, int y) const {
+    return shot.at(window_x_ + x, window_y_ + y);
+  }
 
  private:
   TempDir dir_;

@@ -373,6 +373,20 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenerCase{"Missing", false, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without a desktop opener, xdg-open runs the browser in the foreground and exits only when the
+// browser quits; the sign-in must not wait for that.
+TEST_F(SignIn, CompletesWhileTheOpenerRunsTheBrowserInTheForeground) {
+  test::SignInGate sign_in_gate(gate);
+  const auto ended = dir / "opener-ended";
+  use_opener("curl -s -L --max-time 20 -o /dev/null \"$1\"; sleep 4; touch '" + ended.string() + "'");
+  start();
+  auto token = outcome();
+  ASSERT_TRUE(token) << token.error()->display();
+  EXPECT_EQ(*token, sign_in_gate.token());
+  // The stub is not left running past the test.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(ended); ++i) std::this_thread::sleep_for(10ms);
+}
+
 TEST_F(SignIn, CompletesInARealBrowser) {
   test::SignInGate sign_in_gate(gate);
   use_opener();  // the test starts the browser itself, so it can always stop it

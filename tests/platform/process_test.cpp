@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -112,6 +113,18 @@ TEST(Process, ARelativeProgramPathIsOursNotTheChildDirectory) {
   ASSERT_TRUE(process) << process.error().message;
   Reaper reaper(process->id());
   EXPECT_EQ(process->wait().value_or(-1), 4);
+}
+
+TEST(Process, ChildInheritsNoDescriptorButTheStandardOnes) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);  // without close-on-exec, as libraries open their sockets
+  auto process = spawn_shell("[ ! -e /dev/fd/$1 ] && [ ! -e /dev/fd/$2 ] && [ -e /dev/fd/2 ]",
+                             {.arguments = {std::to_string(ends[0]), std::to_string(ends[1])}});
+  Reaper reaper(process.id());
+  const auto status = process.wait();
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(status.value_or(-1), 0);
 }
 
 TEST(Process, SpawnFailuresAreReported) {

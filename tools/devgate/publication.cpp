@@ -6,19 +6,42 @@
 #include <fstream>
 #include <sstream>
 
+#include "demo_archive.h"
+
 namespace qv::devgate {
 namespace {
 
 using nlohmann::json;
+
+// A count that must not be negative: nlohmann would wrap -1 into a huge unsigned number.
+std::uint64_t count_of(const json& value, const char* key) {
+  if (!value.contains(key)) return 0;
+  if (!value.at(key).is_number_unsigned()) {
+    throw std::invalid_argument(std::string("\"") + key + "\" must be a whole number >= 0");
+  }
+  return value.at(key).get<std::uint64_t>();
+}
+
+std::filesystem::path archive_of(const json& value, const std::filesystem::path& base,
+                                 const std::filesystem::path& demo_archive) {
+  const std::uint64_t padding = count_of(value, "padding");
+  if (value.contains("archive")) {
+    if (padding != 0) throw std::invalid_argument("\"padding\" pads the demo archive only");
+    return base / value.at("archive").get<std::string>();
+  }
+  std::string error;
+  auto padded = padded_demo_archive(demo_archive, padding, error);
+  if (padded.empty()) throw std::runtime_error(error);
+  return padded;
+}
 
 std::optional<PublishedRelease> read_release(const json& value, const std::filesystem::path& base,
                                              const std::filesystem::path& demo_archive) {
   if (value.is_null()) return std::nullopt;
   PublishedRelease release;
   release.version = value.at("version").get<std::string>();
-  release.archive = value.contains("archive")
-                        ? base / value.at("archive").get<std::string>()
-                        : demo_archive;
+  release.archive = archive_of(value, base, demo_archive);
+  release.chunk_pause = std::chrono::milliseconds(count_of(value, "chunk_pause_ms"));
   release.name = value.value("name", release.archive.filename().string());
   if (value.contains("size")) release.size = value.at("size").get<std::uint64_t>();
   if (value.contains("sha256")) release.sha256 = value.at("sha256").get<std::string>();

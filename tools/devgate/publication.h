@@ -1,6 +1,7 @@
 #pragma once
 // What the devgate publishes: the account name and at most one game and one launcher release.
 // With a config file the publication follows that file, read again whenever it changes.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@ struct PublishedRelease {
   std::string name;                       // the `archive` text of the record
   std::optional<std::uint64_t> size;      // announced instead of the file's own
   std::optional<std::string> sha256;      // announced instead of the file's own
+  std::chrono::milliseconds chunk_pause{0};  // slept between streamed chunks of the archive
 };
 
 struct Publication {

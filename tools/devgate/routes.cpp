@@ -10,6 +10,7 @@
 #include <charconv>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace qv::devgate {
 namespace {
@@ -46,8 +47,9 @@ void send_record(Response& res, const PublishedRelease& release, FileDigests& di
   res.set_content(record.dump(), "application/json");
 }
 
-// Streams the file in chunks so that even a very large archive costs one buffer of memory.
-void send_file(Response& res, const std::filesystem::path& path) {
+// Streams the file in chunks so that even a very large archive costs one buffer of memory. A
+// `pause` between chunks stands in for a slow link, so a download's progress can be watched.
+void send_file(Response& res, const std::filesystem::path& path, std::chrono::milliseconds pause) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) {
@@ -57,11 +59,13 @@ void send_file(Response& res, const std::filesystem::path& path) {
   const std::shared_ptr<int> file(new int(fd), [](int* f) { ::close(*f); delete f; });
   res.set_content_provider(
       static_cast<std::size_t>(info.st_size), "application/octet-stream",
-      [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      [file, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         std::array<char, kChunk> buffer;
         const ssize_t n = ::pread(*file, buffer.data(), std::min(length, kChunk),
                                   static_cast<off_t>(offset));
-        return n > 0 && sink.write(buffer.data(), static_cast<std::size_t>(n));
+        if (n <= 0 || !sink.write(buffer.data(), static_cast<std::size_t>(n))) return false;
+        if (static_cast<std::size_t>(n) < length) std::this_thread::sleep_for(pause);
+        return true;
       });
 }
 
@@ -84,7 +88,9 @@ void add_release_routes(httplib::Server& server, const std::string& path, Releas
     if (const auto release = find(req, res)) send_record(res, *release, digests);
   });
   server.Get(path + "/archive", [find](const Request& req, Response& res) {
-    if (const auto release = find(req, res)) send_file(res, release->archive);
+    if (const auto release = find(req, res)) {
+      send_file(res, release->archive, release->chunk_pause);
+    }
   });
 }
 
