@@ -10,7 +10,7 @@ packages=(
   # libraries
   libcurl4-openssl-dev libssl-dev ca-certificates nlohmann-json3-dev libcpp-httplib-dev
   liburiparser-dev libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
-  libstb-dev librsvg2-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libstb-dev librsvg2-dev libicu-dev libgtest-dev libgmock-dev
   # font package and asset script
   nodejs npm python3 python3-fonttools python3-brotli python3-shapely librsvg2-bin
   # tests: real tools, a real window, a real browser
@@ -35,7 +35,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [ ! -f node_modules/@fontsource-variable/saira/files/saira-latin-wdth-italic.woff2 ]; then
+fonts=node_modules/@fontsource-variable/saira/files
+if [ ! -f "$fonts/saira-latin-wdth-italic.woff2" ] || [ ! -f "$fonts/saira-latin-ext-wdth-italic.woff2" ]; then
   echo "setup: installing the font package"
   npm ci --no-audit --no-fund --loglevel=error >/dev/null
 fi

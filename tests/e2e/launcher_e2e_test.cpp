@@ -109,11 +109,12 @@ bool partly_filled(const LauncherSession& launcher, const Screenshot& shot) {
 TEST(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
   TempDir dir;
   const auto config = dir / "gate.json";
-  // 4,000,000 bytes in 64 KiB chunks, 60 ms apart: about 61 chunks over 3.7 s.
+  // 4,000,000 bytes in 64 KiB chunks, 120 ms apart: about 61 chunks over 7.3 s, room enough
+  // for several screenshots on a busy machine.
   constexpr std::uintmax_t kPadding = 4'000'000;
   DevGateProcess::write_config(config, R"({"game": {"version": "1.0.0", "padding": )" +
                                            std::to_string(kPadding) +
-                                           R"(, "chunk_pause_ms": 60}})");
+                                           R"(, "chunk_pause_ms": 120}})");
   DevGateProcess gate({"--auto-approve", "--config", config.string()});
   ASSERT_NE(gate.port(), 0) << gate.output();
   LauncherSession launcher(gate.url());
