@@ -27,25 +27,10 @@ for program in "$bench" "$devgate" "$launcher"; do
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quarnvale-bench.XXXXXX")"
-started=()  # process groups still running: the devgate, Xvfb, a launcher
-
-# Stops the process group GROUP (TERM, then KILL after 3 s) and reaps its leader, without the
-# shell's own "Terminated" notice.
-stop_group() {
-  local group="$1" i kept=()
-  {
-    kill -TERM -- "-$group" || true
-    for i in $(seq 30); do kill -0 -- "-$group" || break; sleep 0.1; done
-    kill -KILL -- "-$group" || true
-    wait "$group" || true
-  } 2>/dev/null
-  for i in "${started[@]}"; do [ "$i" = "$group" ] || kept+=("$i"); done
-  started=("${kept[@]}")
-}
+source "$root/scripts/processes.sh"
 
 cleanup() {
-  local group
-  for group in "${started[@]}"; do stop_group "$group"; done
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -177,30 +162,6 @@ bench_memory() {
     "$(div "$small" 1024)" "$(div "$big" 1024)" "$apart" "$(verdict "$apart" 8 '<=')"
 }
 
-# Waits (at most 10 s) until FILE holds a whole line, and prints it.
-wait_for_line() {
-  local file="$1" i
-  for i in $(seq 100); do
-    if [ -s "$file" ] && [ "$(tail -c1 "$file" | od -An -c | tr -d ' ')" = '\n' ]; then
-      head -n1 "$file"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-start_xvfb() {
-  # -noreset: the server would otherwise reset when one launcher leaves, and the next could not
-  # connect while it does.
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x720x24 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-  started+=("$!")
-  local number
-  number="$(wait_for_line "$work/display")" || { echo "bench: Xvfb did not start" >&2; exit 1; }
-  display=":$number"
-}
-
 # Starts the launcher on the private display with a fresh data root (so it starts signed out and
 # its start-up check only asks the gate for a launcher release), and sets launcher_pid.
 start_window_launcher() {
@@ -273,7 +234,7 @@ bench_window() {
   echo "      against the devgate on loopback"
   printf '{"game": {"version": "1.0.0"}, "launcher": null}\n' >"$work/config.json.new"
   mv "$work/config.json.new" "$work/config.json"
-  start_xvfb
+  start_xvfb "$work"
   local times=() steps=() i
   for i in $(seq "$window_runs"); do
     time_first_frame

@@ -20,34 +20,14 @@ for program in "$launcher" "$devgate"; do
 done
 mkdir -p "$data_root"
 
-groups=()
-stop_all() {
-  local group
-  exec 2>/dev/null  # the shell's own "Terminated" notices for the jobs stopped here
-  for group in "${groups[@]}"; do kill -TERM -- "-$group" 2>/dev/null || true; done
-  sleep 0.3
-  for group in "${groups[@]}"; do kill -KILL -- "-$group" 2>/dev/null || true; done
-}
-trap stop_all EXIT
+source "$root/scripts/processes.sh"
+trap stop_started EXIT
 trap 'exit 130' INT TERM
-
-# Waits (at most 10 s) until FILE holds a line, and prints it.
-wait_for_line() {
-  local file="$1" i
-  for i in $(seq 100); do
-    if [ -s "$file" ] && [ "$(tail -c1 "$file" | od -An -c | tr -d ' ')" = '\n' ]; then
-      head -n1 "$file"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
 
 start_devgate() {
   rm -f "$run_dir/devgate.port"
   "$devgate" --port-file "$run_dir/devgate.port" >"$run_dir/devgate.log" 2>&1 &
-  groups+=("$!")
+  started+=("$!")
   local port
   port="$(wait_for_line "$run_dir/devgate.port")" || {
     echo "run: the demo gate did not start; see $run_dir/devgate.log" >&2
@@ -57,21 +37,16 @@ start_devgate() {
   echo "Started the demo gate at $gate_url (log: .run/devgate.log)"
 }
 
-start_xvfb() {
-  rm -f "$run_dir/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x720x24 3>"$run_dir/display" \
-    >"$run_dir/xvfb.log" 2>&1 &
-  groups+=("$!")
-  local number
-  number="$(wait_for_line "$run_dir/display")" || { echo "run: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$number"
+use_private_display() {
+  start_xvfb "$run_dir"
+  export DISPLAY="$display"
   echo "Started Xvfb on display $DISPLAY (no display was set)"
 }
 
 start_launcher() {
   QUARNVALE_GATE_URL="$gate_url" QUARNVALE_LAUNCHER_DIR="$data_root" "$launcher" &
   launcher_pid="$!"
-  groups+=("$launcher_pid")
+  started+=("$launcher_pid")
   echo "Started the launcher (pid $launcher_pid, data root .run/data-root)"
 }
 
@@ -93,7 +68,7 @@ if [ -n "${DISPLAY:-}" ]; then
   wait "$launcher_pid" || true
   while launcher_running; do sleep 1; done
 else
-  start_xvfb
+  use_private_display
   start_launcher
   sleep "$seconds"
   if kill -0 "$launcher_pid" 2>/dev/null || launcher_running; then

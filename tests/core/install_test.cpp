@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_text;
+using test::Reaper;
 using test::TempDir;
 using test::write_text;
 
@@ -50,22 +51,6 @@ std::vector<std::string> names_in(const fs::path& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Kills and reaps a started game that a failed test left running.
-class Reaper {
- public:
-  explicit Reaper(int pid) : pid_(pid) {}
-  ~Reaper() {
-    if (::waitpid(pid_, nullptr, WNOHANG) != 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Reaper(const Reaper&) = delete;
-  Reaper& operator=(const Reaper&) = delete;
-
- private:
-  int pid_;
-};
 
 TEST(UnpackArchive, TheLastExtensionAloneChoosesTheReader) {
   TempDir dir;

@@ -17,24 +17,9 @@ namespace qv::platform {
 namespace {
 
 using test::read_text;
+using test::Reaper;
 using test::TempDir;
 using test::write_text;
-
-// Kills and reaps a spawned child that a failed test left running.
-class Reaper {
- public:
-  explicit Reaper(int pid) : pid_(pid) {}
-  ~Reaper() {
-    if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) != 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Reaper(const Reaper&) = delete;
-  Reaper& operator=(const Reaper&) = delete;
-
- private:
-  int pid_;
-};
 
 Process spawn_shell(const std::string& script, SpawnOptions options = {}) {
   options.program = "sh";

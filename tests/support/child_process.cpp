@@ -87,6 +87,12 @@ void ChildProcess::stop() {
   pid_ = -1;
 }
 
+Reaper::~Reaper() {
+  if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) != 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
 RunResult run_program(ChildOptions options, std::chrono::milliseconds timeout) {
   TempDir dir;
   options.stdout_file = dir / "stdout";

@@ -38,6 +38,19 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// Kills and reaps a child started by the code under test (known only by its id) if it still runs
+// when the test ends, also when the test fails.
+class Reaper {
+ public:
+  explicit Reaper(int pid) : pid_(pid) {}
+  ~Reaper();
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+
+ private:
+  int pid_;
+};
+
 struct RunResult {
   int exit_code = -1;  // -1 when it had to be stopped after the time-out
   std::string out;
