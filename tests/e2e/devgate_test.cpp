@@ -58,6 +58,15 @@ int exchange(httplib::Client& client, const std::string& grant, const std::strin
   return res ? res->status : -1;
 }
 
+// What `tar -tvzf` lists for a served .tar.gz.
+RunResult tar_listing(const std::string& archive) {
+  TempDir dir;
+  write_text(dir / "game.tar.gz", archive);
+  ChildOptions tar;
+  tar.argv = {"tar", "-tvzf", (dir / "game.tar.gz").string()};
+  return run_program(tar);
+}
+
 TEST(DevGate, TradesAGrantOnceAndOnlyForItsVerifier) {
   DevGateProcess gate({"--auto-approve"});
   ASSERT_NE(gate.port(), 0) << gate.output();
@@ -122,11 +131,7 @@ TEST(DevGate, ServesTheDemoGameThatItsRecordDescribes) {
   EXPECT_NE(record->body.find(R"("size":)" + std::to_string(archive->body.size()) + ','),
             std::string::npos);
 
-  TempDir dir;
-  write_text(dir / "game.tar.gz", archive->body);
-  ChildOptions tar;
-  tar.argv = {"tar", "-tvzf", (dir / "game.tar.gz").string()};
-  const auto listing = run_program(tar);
+  const auto listing = tar_listing(archive->body);
   EXPECT_EQ(listing.exit_code, 0);
   EXPECT_NE(listing.out.find("-rwxr-xr-x"), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("quarnvale-demo/quarnvale.exe"), std::string::npos);
@@ -181,10 +186,7 @@ TEST(DevGate, PadsTheDemoArchiveWithIncompressibleBytes) {
   EXPECT_NE(record->body.find(R"("sha256":")" + sha256_hex(archive->body) + '"'),
             std::string::npos) << "the record describes the padded archive it serves";
 
-  write_text(dir / "game.tar.gz", archive->body);
-  ChildOptions tar;
-  tar.argv = {"tar", "-tvzf", (dir / "game.tar.gz").string()};
-  const auto listing = run_program(tar);
+  const auto listing = tar_listing(archive->body);
   EXPECT_EQ(listing.exit_code, 0);
   EXPECT_NE(listing.out.find(" 300000 "), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("quarnvale-demo/padding.bin"), std::string::npos);
