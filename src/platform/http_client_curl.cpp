@@ -71,6 +71,16 @@ bool is_interim(long code, bool location_seen) {
   return code < 200 || (code >= 300 && code < 400 && code != 304 && location_seen);
 }
 
+// The final response's status is in: the caller decides whether its body is wanted. Returns
+// false to abort the transfer, the body discarded unread.
+bool accept_response(Transfer& t, long code) {
+  t.final_response = true;
+  t.status = static_cast<std::uint16_t>(code);
+  if ((*t.on_status)(t.status)) return true;
+  t.discarded = true;
+  return false;
+}
+
 // Returns false to abort the transfer, which curl reports as a write error.
 bool on_header_line(Transfer& t, std::string_view line) {
   if (t.final_response) return true;  // trailers
@@ -85,13 +95,7 @@ bool on_header_line(Transfer& t, std::string_view line) {
   if (line != "\r\n" && line != "\n") return true;
   const long code = response_code(t.easy);
   if (is_interim(code, t.location_seen)) return true;
-  t.final_response = true;
-  t.status = static_cast<std::uint16_t>(code);
-  if (!(*t.on_status)(t.status)) {
-    t.discarded = true;
-    return false;
-  }
-  return true;
+  return accept_response(t, code);
 }
 
 std::size_t header_callback(char* data, std::size_t size, std::size_t count,
@@ -107,14 +111,8 @@ std::size_t header_callback(char* data, std::size_t size, std::size_t count,
 }
 
 bool deliver(Transfer& t, std::span<const std::byte> body) {
-  if (!t.final_response) {  // a body without a header block, as HTTP/0.9 would send
-    t.final_response = true;
-    t.status = static_cast<std::uint16_t>(response_code(t.easy));
-    if (!(*t.on_status)(t.status)) {
-      t.discarded = true;
-      return false;
-    }
-  }
+  // A body without a header block, as HTTP/0.9 would send.
+  if (!t.final_response && !accept_response(t, response_code(t.easy))) return false;
   while (!body.empty()) {
     const std::size_t n = std::min(body.size(), kPieceSize);
     if (!(*t.sink)(body.first(n))) {
