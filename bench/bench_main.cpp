@@ -78,7 +78,8 @@ int now() {
 
 int usage() {
   std::fputs(
-      "usage: quarnvale-bench download BASE_URL DIR | install ARCHIVE ROOT | rss COMMAND... | now\n",
+      "usage: quarnvale-bench download BASE_URL DIR | install ARCHIVE ROOT | rss COMMAND... | "
+      "now\n",
       stderr);
   return 2;
 }

@@ -11,6 +11,6 @@ std::span<const unsigned char> font();          // the Saira italic variable fon
 std::span<const unsigned char> font_ext();      // the same font's Latin Extended letters (WOFF2)
 std::span<const unsigned char> backdrop_jpg();  // 1920 by 1080 JPEG
 std::span<const unsigned char> logo_svg();
-std::span<const unsigned char> icon_png();      // 256 by 256 window icon
+std::span<const unsigned char> icon_png();  // 256 by 256 window icon
 
 }  // namespace qv::assets

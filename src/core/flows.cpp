@@ -65,8 +65,8 @@ Result<void> replace_launcher(const SharedData& shared, const Release& release,
   const ProgressCallback progress = [&](std::uint64_t done) {
     report(states::UpdatingLauncher{release.version, done, release.size});
   };
-  auto downloaded = finish_download(
-      *target, download_launcher(shared.gate, release, target->file, progress));
+  auto downloaded =
+      finish_download(*target, download_launcher(shared.gate, release, target->file, progress));
   if (!downloaded) return downloaded;
   return install_launcher_update(shared.identity, target->path);
 }
@@ -93,8 +93,8 @@ Result<State> run_check(const SharedData& shared, const StateReporter& report) {
 }
 
 // Downloads the game release and installs it as "game". The caller holds the data root's lock.
-Result<void> install_release(const SharedData& shared, const Player& player,
-                             const Release& release, const StateReporter& report) {
+Result<void> install_release(const SharedData& shared, const Player& player, const Release& release,
+                             const StateReporter& report) {
   auto target = create_download_file(shared.data_root, release.archive);
   if (!target) return fail(std::move(target.error()));
   const ProgressCallback progress = [&](std::uint64_t done) {

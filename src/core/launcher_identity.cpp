@@ -60,7 +60,8 @@ Result<void> relaunch_if_not_installed(const LauncherIdentity& identity) {
 ErrorPtr restart_installed_launcher(const LauncherIdentity& identity) {
   std::vector<std::string> arguments = platform::command_line();
   if (!arguments.empty()) arguments.erase(arguments.begin());
-  auto child = platform::spawn({.program = identity.installed_exe, .arguments = std::move(arguments)});
+  auto child =
+      platform::spawn({.program = identity.installed_exe, .arguments = std::move(arguments)});
   if (!child) return pass_on(std::move(child.error()));
   platform::exit_process(0);
 }

@@ -35,8 +35,8 @@ Result<void> launcher_main(const WindowRunner& run_window) {
     return fail(message_error("the updated launcher did not start: " + handed.error()->display()));
   }
 
-  auto shared = std::make_shared<const SharedData>(SharedData{
-      create_gate_client(base_address), std::move(*data_root), std::move(*identity)});
+  auto shared = std::make_shared<const SharedData>(
+      SharedData{create_gate_client(base_address), std::move(*data_root), std::move(*identity)});
   return run_window(std::move(shared));
 }
 

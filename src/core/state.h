@@ -17,9 +17,9 @@ struct Checking {
   bool operator==(const Checking&) const = default;
 };
 struct UpdatingLauncher {
-  std::string version;     // the launcher release's version
-  std::uint64_t done = 0;  // bytes written so far; may run past total
-  std::uint64_t total = 0; // the release's published size
+  std::string version;      // the launcher release's version
+  std::uint64_t done = 0;   // bytes written so far; may run past total
+  std::uint64_t total = 0;  // the release's published size
   bool operator==(const UpdatingLauncher&) const = default;
 };
 struct LauncherUpdated {
@@ -49,9 +49,9 @@ struct Failed {
 
 }  // namespace states
 
-using State = std::variant<states::SignedOut, states::SigningIn, states::Checking,
-                           states::UpdatingLauncher, states::LauncherUpdated,
-                           states::UpdateAvailable, states::Downloading, states::Ready,
-                           states::Failed>;
+using State =
+    std::variant<states::SignedOut, states::SigningIn, states::Checking, states::UpdatingLauncher,
+                 states::LauncherUpdated, states::UpdateAvailable, states::Downloading,
+                 states::Ready, states::Failed>;
 
 }  // namespace qv

@@ -13,9 +13,9 @@ namespace qv {
 
 // Owned by a worker thread from its start to its end.
 struct WorkerStart {
-  WorkerSender sender;        // a clone of the window's sending end
-  GuiContextRef context;      // used only to ask for repaints
-  SharedDataRef shared;       // read-only
+  WorkerSender sender;           // a clone of the window's sending end
+  GuiContextRef context;         // used only to ask for repaints
+  SharedDataRef shared;          // read-only
   std::uint64_t generation = 0;  // the window's generation when the thread was started
 };
 

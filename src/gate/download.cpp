@@ -49,8 +49,8 @@ Result<void> download(const GateClient& gate, const std::optional<std::string>& 
 Result<DownloadTarget> create_download_file(const std::filesystem::path& data_root,
                                             const std::string& archive) {
   if (!is_plain_relative(archive)) {
-    return fail(message_error("the archive name " + quoted_literal(archive) +
-                              " is not a plain file name"));
+    return fail(
+        message_error("the archive name " + quoted_literal(archive) + " is not a plain file name"));
   }
   std::error_code code;
   std::filesystem::create_directories(data_root, code);
@@ -68,8 +68,8 @@ Result<void> download_release(const GateClient& gate, const std::string& token,
                   progress);
 }
 
-Result<void> download_launcher(const GateClient& gate, const Release& release,
-                               platform::File& file, const ProgressCallback& progress) {
+Result<void> download_launcher(const GateClient& gate, const Release& release, platform::File& file,
+                               const ProgressCallback& progress) {
   return download(gate, std::nullopt, "/launcher/archive?target=" + std::string(TARGET), release,
                   file, progress);
 }

@@ -13,14 +13,32 @@ std::optional<char32_t> next_code_point(const std::string& s, std::size_t& i) {
   const unsigned char lead = byte(i);
   int length = 0;
   char32_t cp = 0;
-  if (lead < 0x80) { ++i; return lead; }
-  if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; }
-  else { ++i; return std::nullopt; }
-  if (i + length > s.size()) { ++i; return std::nullopt; }
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    ++i;
+    return std::nullopt;
+  }
+  if (i + length > s.size()) {
+    ++i;
+    return std::nullopt;
+  }
   for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) { ++i; return std::nullopt; }
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return std::nullopt;
+    }
     cp = (cp << 6) | (byte(i + k) & 0x3F);
   }
   static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -57,15 +75,29 @@ std::string quoted_literal(const std::string& text) {
       continue;
     }
     switch (*cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
-        if (needs_escape(*cp)) out += hex_escape(*cp);
-        else out.append(text, start, i - start);
+        if (needs_escape(*cp))
+          out += hex_escape(*cp);
+        else
+          out.append(text, start, i - start);
     }
   }
   out += '"';

@@ -67,8 +67,9 @@ Result<GateAnswer> send_for_json(const GateClient& gate, const HttpRequest& requ
 }
 
 template <class Record>
-Result<Record> read_record(const GateAnswer& answer,
-                           platform::Expected<Record, platform::JsonError> (*parse)(std::string_view)) {
+Result<Record> read_record(
+    const GateAnswer& answer,
+    platform::Expected<Record, platform::JsonError> (*parse)(std::string_view)) {
   auto record = parse(answer.body);
   if (!record) return fail(pass_on(std::move(record.error())));
   return std::move(*record);

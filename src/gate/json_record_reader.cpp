@@ -1,9 +1,8 @@
 #include "gate/json_record_reader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "gate/error.h"
@@ -54,7 +53,8 @@ class ByteInput {
   bool failed() const { return failed_; }
   // The last two non-blank bytes read, to tell a trailing comma from other faults.
   bool closes_after_comma() const {
-    return (last_significant_ == '}' || last_significant_ == ']') && before_last_significant_ == ',';
+    return (last_significant_ == '}' || last_significant_ == ']') &&
+           before_last_significant_ == ',';
   }
 
  private:
@@ -181,9 +181,9 @@ class RecordReader final : public nlohmann::json_sax<json> {
   ByteInput& input_;
   std::vector<std::optional<FieldValue>> values_;
   Place place_ = Place::Top;
-  std::size_t skip_depth_ = 0;          // inside the value of an unknown key
-  std::optional<std::size_t> field_;    // object form: the field whose value comes next
-  std::size_t element_ = 0;             // array form: the elements read so far
+  std::size_t skip_depth_ = 0;        // inside the value of an unknown key
+  std::optional<std::size_t> field_;  // object form: the field whose value comes next
+  std::size_t element_ = 0;           // array form: the elements read so far
   bool at_number_ = false;
   std::optional<std::string> message_;  // the reader's words, once it failed
   Position where_;
@@ -199,9 +199,13 @@ bool RecordReader::value(Found found) {
   }
   switch (place_) {
     case Place::Top:
-      if (found.kind == Found::Kind::Object) place_ = Place::Object;
-      else if (found.kind == Found::Kind::Array) place_ = Place::Array;
-      else return fail("invalid type: " + found.shown + ", expected " + std::string(layout_.expecting));
+      if (found.kind == Found::Kind::Object)
+        place_ = Place::Object;
+      else if (found.kind == Found::Kind::Array)
+        place_ = Place::Array;
+      else
+        return fail("invalid type: " + found.shown + ", expected " +
+                    std::string(layout_.expecting));
       return true;
     case Place::Object:
       if (field_) return take(*field_, found);
@@ -322,7 +326,8 @@ platform::JsonError make_json_error(const std::string& message, std::optional<Po
   if (where) {
     const std::string at = std::to_string(where->line) + " column " + std::to_string(where->column);
     text += " at line " + at;
-    detail += ", line: " + std::to_string(where->line) + ", column: " + std::to_string(where->column);
+    detail +=
+        ", line: " + std::to_string(where->line) + ", column: " + std::to_string(where->column);
   }
   detail += " }";
   return platform::JsonError{{std::move(text), std::move(detail)}};
@@ -330,7 +335,8 @@ platform::JsonError make_json_error(const std::string& message, std::optional<Po
 
 platform::Expected<FieldValues, platform::JsonError> RecordReader::result() {
   if (message_) {
-    return std::unexpected(make_json_error(*message_, positioned_ ? std::optional(where_) : std::nullopt));
+    return std::unexpected(
+        make_json_error(*message_, positioned_ ? std::optional(where_) : std::nullopt));
   }
   FieldValues out;
   out.reserve(values_.size());
@@ -342,7 +348,8 @@ platform::JsonError RecordReader::error_from(const std::exception& e) const {
   return make_json_error(std::string("the reader failed: ") + e.what(), input_.position());
 }
 
-platform::Expected<FieldValues, platform::JsonError> read(const RecordLayout& layout, ByteInput& input) {
+platform::Expected<FieldValues, platform::JsonError> read(const RecordLayout& layout,
+                                                          ByteInput& input) {
   RecordReader reader(layout, input);
   try {
     const bool ok = json::sax_parse(InputIterator(input), InputIterator(), &reader,
@@ -372,7 +379,8 @@ platform::Expected<FieldValues, platform::JsonError> read_json_record(const Reco
     auto input = std::make_unique<ByteInput>(body);  // 64 KiB buffer: keep it off the stack
     return read(layout, *input);
   } catch (const std::exception& e) {
-    return std::unexpected(make_json_error(std::string("the reader failed: ") + e.what(), std::nullopt));
+    return std::unexpected(
+        make_json_error(std::string("the reader failed: ") + e.what(), std::nullopt));
   }
 }
 

@@ -24,7 +24,7 @@ struct FieldLayout {
 struct RecordLayout {
   std::string_view expecting;        // named when the value is of the wrong kind: "struct Release"
   std::string_view array_expecting;  // named when the array form is short: "... with 4 elements"
-  std::span<const FieldLayout> fields; // the field order: array order and missing-field order
+  std::span<const FieldLayout> fields;  // the field order: array order and missing-field order
 };
 
 // One value per field, in field order: a std::string for Text, a std::uint64_t for U64.

@@ -36,11 +36,17 @@ struct Session {
 // Each reads one whole record; a JsonError's message is "json: " + the reader's words, with line
 // and column for faults in the JSON. The buffered and streamed forms accept and refuse the same.
 // Pure apart from reading the stream; any thread.
-[[nodiscard]] platform::Expected<Account, platform::JsonError> parse_account_buffered(std::string_view body);
-[[nodiscard]] platform::Expected<Release, platform::JsonError> parse_release_buffered(std::string_view body);
-[[nodiscard]] platform::Expected<Session, platform::JsonError> parse_session_buffered(std::string_view body);
-[[nodiscard]] platform::Expected<Account, platform::JsonError> parse_account_streamed(std::istream& body);
-[[nodiscard]] platform::Expected<Release, platform::JsonError> parse_release_streamed(std::istream& body);
-[[nodiscard]] platform::Expected<Session, platform::JsonError> parse_session_streamed(std::istream& body);
+[[nodiscard]] platform::Expected<Account, platform::JsonError> parse_account_buffered(
+    std::string_view body);
+[[nodiscard]] platform::Expected<Release, platform::JsonError> parse_release_buffered(
+    std::string_view body);
+[[nodiscard]] platform::Expected<Session, platform::JsonError> parse_session_buffered(
+    std::string_view body);
+[[nodiscard]] platform::Expected<Account, platform::JsonError> parse_account_streamed(
+    std::istream& body);
+[[nodiscard]] platform::Expected<Release, platform::JsonError> parse_release_streamed(
+    std::istream& body);
+[[nodiscard]] platform::Expected<Session, platform::JsonError> parse_session_streamed(
+    std::istream& body);
 
 }  // namespace qv

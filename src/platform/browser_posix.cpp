@@ -1,10 +1,9 @@
-#include "platform/browser.h"
-
 #include <chrono>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "platform/browser.h"
 #include "platform/process.h"
 
 namespace qv::platform {
@@ -20,7 +19,8 @@ constexpr auto kReportWindow = std::chrono::seconds(3);
 IoError opener_error(const std::string& why) {
   IoError error;
   error.message = "the browser could not be opened: " + why;
-  error.detail = "BrowserError { opener: \"" + std::string(kOpener) + "\", reason: \"" + why + "\" }";
+  error.detail =
+      "BrowserError { opener: \"" + std::string(kOpener) + "\", reason: \"" + why + "\" }";
   return error;
 }
 

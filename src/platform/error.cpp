@@ -7,8 +7,8 @@ namespace qv::platform {
 IoError io_error(std::error_code code, const std::filesystem::path& path) {
   std::string text = code.message();
   if (!path.empty()) text += ": " + path.string();
-  std::string detail = "IoError { code: " + std::to_string(code.value()) + ", message: \"" +
-                       code.message() + "\"";
+  std::string detail =
+      "IoError { code: " + std::to_string(code.value()) + ", message: \"" + code.message() + "\"";
   if (!path.empty()) detail += ", path: \"" + path.string() + "\"";
   detail += " }";
   return IoError{{std::move(text), std::move(detail)}};

@@ -39,9 +39,9 @@ void add_glyphs(ImFontAtlas& atlas, ImFont* font, VariableFont& source, float pi
       std::optional<GlyphBitmap> glyph = source.glyph(c, pixels);
       if (!glyph) continue;
       // The packer needs a non-empty rectangle even for a blank glyph such as the space.
-      const int rect = atlas.AddCustomRectFontGlyph(
-          font, ImWchar(c), std::max(glyph->width, 1), std::max(glyph->height, 1),
-          glyph->advance, ImVec2(glyph->offset_x, glyph->offset_y));
+      const int rect = atlas.AddCustomRectFontGlyph(font, ImWchar(c), std::max(glyph->width, 1),
+                                                    std::max(glyph->height, 1), glyph->advance,
+                                                    ImVec2(glyph->offset_x, glyph->offset_y));
       pending.push_back({rect, std::move(*glyph)});
     }
   }

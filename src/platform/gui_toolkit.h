@@ -80,8 +80,8 @@ class GuiToolkit {
 
  private:
   struct Picture;
-  void start_decoding(Picture& picture, std::span<const unsigned char> bytes, bool svg,
-                      int width, int height);
+  void start_decoding(Picture& picture, std::span<const unsigned char> bytes, bool svg, int width,
+                      int height);
 
   std::shared_ptr<Repainter> repainter_;
   TextureBackend* textures_;

@@ -53,9 +53,9 @@ struct Transfer {
   CURL* easy = nullptr;
   const HttpAgent::StatusHandler* on_status = nullptr;
   const HttpAgent::BodySink* sink = nullptr;
-  bool location_seen = false;    // the current response carries a Location
-  bool final_response = false;   // the status handler has been given the final status
-  bool discarded = false;        // the status handler declined the body
+  bool location_seen = false;   // the current response carries a Location
+  bool final_response = false;  // the status handler has been given the final status
+  bool discarded = false;       // the status handler declined the body
   bool sink_stopped = false;
   std::uint16_t status = 0;
 };
@@ -98,8 +98,7 @@ bool on_header_line(Transfer& t, std::string_view line) {
   return accept_response(t, code);
 }
 
-std::size_t header_callback(char* data, std::size_t size, std::size_t count,
-                                       void* user) {
+std::size_t header_callback(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   try {
@@ -124,8 +123,7 @@ bool deliver(Transfer& t, std::span<const std::byte> body) {
   return true;
 }
 
-std::size_t write_callback(char* data, std::size_t size, std::size_t count,
-                                      void* user) {
+std::size_t write_callback(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   try {
@@ -138,8 +136,8 @@ std::size_t write_callback(char* data, std::size_t size, std::size_t count,
 
 HttpError make_error(const std::string& url, CURLcode code, const char* detail_text) {
   std::string text = (detail_text && *detail_text) ? detail_text : curl_easy_strerror(code);
-  std::string detail = "HttpError { code: " + std::to_string(static_cast<int>(code)) +
-                       ", url: \"" + url + "\", message: \"" + text + "\" }";
+  std::string detail = "HttpError { code: " + std::to_string(static_cast<int>(code)) + ", url: \"" +
+                       url + "\", message: \"" + text + "\" }";
   return HttpError{{url + ": " + text, std::move(detail)}};
 }
 
@@ -158,8 +156,7 @@ struct HttpAgent::Impl {
 
 bool HttpAgent::Impl::configure(CURL* easy, const HttpRequest& request, curl_slist* headers,
                                 Transfer& transfer, char* error_buffer) const {
-  curl_blob roots{const_cast<unsigned char*>(ca_bundle.data()), ca_bundle.size(),
-                  CURL_BLOB_NOCOPY};
+  curl_blob roots{const_cast<unsigned char*>(ca_bundle.data()), ca_bundle.size(), CURL_BLOB_NOCOPY};
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
@@ -227,7 +224,8 @@ std::expected<std::uint16_t, HttpFailure> outcome(const HttpRequest& request, CU
                                                   const Transfer& t, const char* error_text) {
   using Stage = HttpFailure::Stage;
   if (t.discarded) return t.status;
-  if (t.sink_stopped) return std::unexpected(failure(Stage::SinkStopped, make_error(request.url, code, "")));
+  if (t.sink_stopped)
+    return std::unexpected(failure(Stage::SinkStopped, make_error(request.url, code, "")));
   if (code == CURLE_OK) return t.status;
   const Stage stage = t.final_response ? Stage::Body : Stage::NoResponse;
   return std::unexpected(failure(stage, make_error(request.url, code, error_text)));
@@ -260,18 +258,19 @@ std::expected<std::uint16_t, HttpFailure> HttpAgent::send(const HttpRequest& req
     }
     Easy easy(curl_easy_init());
     if (!easy) {
-      return std::unexpected(failure(Stage::NoResponse,
-                                     make_error(request.url, CURLE_FAILED_INIT, "")));
+      return std::unexpected(
+          failure(Stage::NoResponse, make_error(request.url, CURLE_FAILED_INIT, "")));
     }
     Transfer transfer{easy.get(), &on_status, &sink};
     std::array<char, CURL_ERROR_SIZE> error_text{};
     if (!impl_->configure(easy.get(), request, headers->get(), transfer, error_text.data())) {
-      return std::unexpected(failure(Stage::NoResponse,
-                                     make_error(request.url, CURLE_FAILED_INIT, error_text.data())));
+      return std::unexpected(failure(
+          Stage::NoResponse, make_error(request.url, CURLE_FAILED_INIT, error_text.data())));
     }
     return perform(request, easy.get(), transfer, error_text.data());
   } catch (const std::exception& e) {
-    return std::unexpected(failure(Stage::NoResponse, make_error(request.url, CURLE_OUT_OF_MEMORY, e.what())));
+    return std::unexpected(
+        failure(Stage::NoResponse, make_error(request.url, CURLE_OUT_OF_MEMORY, e.what())));
   }
 }
 

@@ -11,8 +11,8 @@ namespace qv::platform {
 namespace {
 
 ImageError image_error(const std::string& what, const std::string& why) {
-  return ImageError{{what + ": " + why, "ImageError { kind: \"" + what + "\", reason: \"" + why +
-                                            "\" }"}};
+  return ImageError{
+      {what + ": " + why, "ImageError { kind: \"" + what + "\", reason: \"" + why + "\" }"}};
 }
 
 // cairo hands back premultiplied pixels in native-endian ARGB words; the GUI blends straight

@@ -20,6 +20,6 @@ struct RgbaImage {
 [[nodiscard]] Expected<RgbaImage, ImageError> decode_image(std::span<const unsigned char> bytes);
 // Rasterises an SVG document so that it fills `width` by `height` pixels (its aspect ratio kept).
 [[nodiscard]] Expected<RgbaImage, ImageError> rasterise_svg(std::span<const unsigned char> bytes,
-                                                           int width, int height);
+                                                            int width, int height);
 
 }  // namespace qv::platform

@@ -35,7 +35,8 @@ class LoopbackRequest {
   [[nodiscard]] const std::string& target() const;
   // Sends the answer and blocks until it is written or has failed; the request is spent either
   // way. A "Content-Type" among `headers` replaces the server's default, so exactly one is sent.
-  [[nodiscard]] Expected<void, IoError> reply(int status, std::string body, HttpHeaders headers = {});
+  [[nodiscard]] Expected<void, IoError> reply(int status, std::string body,
+                                              HttpHeaders headers = {});
 
  private:
   void drop();

@@ -1,6 +1,5 @@
-#include "platform/loopback_server.h"
-
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/socket.h>
+#include "platform/loopback_server.h"
 
 namespace qv::platform {
 
@@ -80,13 +79,17 @@ void fill_response(const httplib::Request& request, httplib::Response& response,
   response.status = pending->status;
   std::string content_type = "text/plain";
   for (auto& [name, value] : pending->headers) {
-    if (is_content_type(name)) content_type = value;
-    else response.set_header(name, value);
+    if (is_content_type(name))
+      content_type = value;
+    else
+      response.set_header(name, value);
   }
   if (pending->body.empty() || request.method == "HEAD") {
     // httplib does not report how writing a response without a body went.
-    if (!pending->body.empty()) response.set_content(pending->body, content_type);
-    else if (content_type != "text/plain") response.set_header("Content-Type", content_type);
+    if (!pending->body.empty())
+      response.set_content(pending->body, content_type);
+    else if (content_type != "text/plain")
+      response.set_header("Content-Type", content_type);
     pending->written.set_value(true);
     return;
   }
@@ -135,8 +138,10 @@ httplib::Server::HandlerResponse LoopbackServer::Impl::on_request(const httplib:
   arrived.notify_all();
   std::unique_lock lock(pending->mutex);
   pending->decided.wait(lock, [&] { return pending->phase != PendingRequest::Phase::Waiting; });
-  if (pending->phase == PendingRequest::Phase::Dropped) response.status = 500;
-  else fill_response(request, response, pending);
+  if (pending->phase == PendingRequest::Phase::Dropped)
+    response.status = 500;
+  else
+    fill_response(request, response, pending);
   return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -168,9 +173,11 @@ Expected<LoopbackServer, ServerError> LoopbackServer::create(std::string_view ad
   if (colon != std::string_view::npos) {
     const auto digits = address.substr(colon + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (ec != std::errc() || end != digits.data() + digits.size() || port < 0 || port > 65535) port = -1;
+    if (ec != std::errc() || end != digits.data() + digits.size() || port < 0 || port > 65535)
+      port = -1;
   }
-  if (port < 0) return std::unexpected(server_error("not a host:port address: " + std::string(address)));
+  if (port < 0)
+    return std::unexpected(server_error("not a host:port address: " + std::string(address)));
   const std::string host(address.substr(0, colon));
 
   auto impl = std::make_unique<Impl>();

@@ -19,7 +19,7 @@ struct WindowOptions {
   std::string title;
   std::string app_id;  // the X11 class and instance name, or the platform's equivalent
   RgbaImage icon;
-  int width = 0;       // inner size in logical points
+  int width = 0;  // inner size in logical points
   int height = 0;
   bool resizable = true;
 };

@@ -19,8 +19,8 @@ std::string last_error = "unknown error";
 
 void remember_error(int code, const char* description) {
   std::lock_guard lock(last_error_mutex);
-  last_error = std::string(description ? description : "unknown") + " (" + std::to_string(code) +
-               ")";
+  last_error =
+      std::string(description ? description : "unknown") + " (" + std::to_string(code) + ")";
 }
 
 ShellError shell_error(const std::string& what) {
@@ -75,8 +75,8 @@ class GlTextures final : public TextureBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, image.pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
   }
   void release(ImTextureID texture) override {
@@ -179,8 +179,8 @@ Expected<void, ShellError> run_shell(std::string_view, const WindowOptions& opti
   GlfwLibrary glfw;
   if (!glfw.ok) return std::unexpected(shell_error("the windowing system did not start"));
   apply_window_hints(options);
-  NativeWindow window{glfwCreateWindow(options.width, options.height, options.title.c_str(),
-                                       nullptr, nullptr)};
+  NativeWindow window{
+      glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr)};
   if (!window.handle) return std::unexpected(shell_error("the window could not be created"));
   set_icon(window.handle, options.icon);
   glfwMakeContextCurrent(window.handle);

@@ -24,8 +24,8 @@ UiArea::~UiArea() {
 
 Rect UiArea::window_rect() const {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  return {viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x,
-                                viewport->Pos.y + viewport->Size.y)};
+  return {viewport->Pos,
+          ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y)};
 }
 
 void UiArea::set_clip_rect(Rect rect) {

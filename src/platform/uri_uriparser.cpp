@@ -1,6 +1,6 @@
-#include "platform/uri.h"
-
 #include <uriparser/Uri.h>
+
+#include "platform/uri.h"
 
 namespace qv::platform {
 namespace {
@@ -8,7 +8,8 @@ namespace {
 UriError parse_error(std::string_view text, const char* stop) {
   const auto position = static_cast<std::size_t>(stop - text.data());
   UriError error;
-  error.message = "the address is not a valid URI (at character " + std::to_string(position + 1) + ")";
+  error.message =
+      "the address is not a valid URI (at character " + std::to_string(position + 1) + ")";
   error.detail = "UriError { position: " + std::to_string(position) + " }";
   return error;
 }

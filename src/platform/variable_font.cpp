@@ -25,8 +25,8 @@ Error freetype_error(const char* step, FT_Error code) {
   const char* text = FT_Error_String(code);
   std::string why = std::string(step) + ": " + (text ? text : "FreeType error") + " (" +
                     std::to_string(code) + ")";
-  return Error{why, "FontError { step: \"" + std::string(step) + "\", code: " +
-                        std::to_string(code) + " }"};
+  return Error{
+      why, "FontError { step: \"" + std::string(step) + "\", code: " + std::to_string(code) + " }"};
 }
 
 FT_ULong tag_of(const std::string& tag) {
@@ -68,11 +68,12 @@ Expected<VariableFont, Error> VariableFont::open(std::span<const FontBytes> file
                                                  std::span<const AxisValue> axes) {
   if (files.empty()) return std::unexpected(freetype_error("open", FT_Err_Invalid_Argument));
   auto faces = std::make_unique<Faces>();
-  if (FT_Error e = FT_Init_FreeType(&faces->library)) return std::unexpected(freetype_error("init", e));
+  if (FT_Error e = FT_Init_FreeType(&faces->library))
+    return std::unexpected(freetype_error("init", e));
   for (FontBytes bytes : files) {
     FT_Face face = nullptr;
-    if (FT_Error e = FT_New_Memory_Face(faces->library, bytes.data(), FT_Long(bytes.size()), 0,
-                                        &face)) {
+    if (FT_Error e =
+            FT_New_Memory_Face(faces->library, bytes.data(), FT_Long(bytes.size()), 0, &face)) {
       return std::unexpected(freetype_error("open", e));
     }
     faces->faces.push_back(face);
@@ -101,8 +102,12 @@ std::optional<GlyphBitmap> VariableFont::glyph(char32_t codepoint, float line_he
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   const float baseline = std::round(line_height * float(first->ascender) / units);
-  GlyphBitmap out{int(bitmap.width), int(bitmap.rows), float(slot->bitmap_left),
-                  baseline - float(slot->bitmap_top), float(slot->advance.x) / 64.0f, {}};
+  GlyphBitmap out{int(bitmap.width),
+                  int(bitmap.rows),
+                  float(slot->bitmap_left),
+                  baseline - float(slot->bitmap_top),
+                  float(slot->advance.x) / 64.0f,
+                  {}};
   out.coverage.resize(std::size_t(out.width) * out.height);
   for (int y = 0; y < out.height; ++y) {
     const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;

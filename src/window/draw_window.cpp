@@ -18,7 +18,7 @@ using platform::UiArea;
 constexpr std::string_view BACKDROP_ADDRESS = "bytes://../../../assets/backdrop.jpg";
 constexpr std::string_view LOGO_ADDRESS = "bytes://../../../assets/logo.svg";
 
-constexpr float LABEL_SIZE = 22;   // version, account, link
+constexpr float LABEL_SIZE = 22;  // version, account, link
 constexpr float STATUS_SIZE = 24;
 constexpr float BUTTON_SIZE = 26;
 
@@ -28,8 +28,8 @@ struct Anchor {
 };
 constexpr Anchor LEFT_TOP{0, 0}, RIGHT_TOP{1, 0}, RIGHT_CENTRE{1, 0.5f}, CENTRE{0.5f, 0.5f};
 
-void paint_text_once(UiArea& ui, ImVec2 point, Anchor anchor, const std::string& text,
-                     float size, ImU32 colour) {
+void paint_text_once(UiArea& ui, ImVec2 point, Anchor anchor, const std::string& text, float size,
+                     ImU32 colour) {
   ImFont* font = ui.font(size);
   const char* end = text.data() + text.size();
   const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), end);
@@ -80,7 +80,8 @@ std::optional<Action> paint_account(UiArea& ui, const Geometry& g, const std::st
 
 void paint_status(UiArea& ui, const Geometry& g, const Screen& screen) {
   fill_rect(ui, g.status_box, palette::BOX_FILL);
-  if (screen.progress) fill_rect(ui, progress_fill(g.status_box, *screen.progress), palette::ACCENT);
+  if (screen.progress)
+    fill_rect(ui, progress_fill(g.status_box, *screen.progress), palette::ACCENT);
   outline_rect(ui, g.status_box, palette::OFF_WHITE);
   paint_text(ui, g.status_anchor, CENTRE, screen.status, STATUS_SIZE,
              screen.status_in_accent ? palette::ACCENT : palette::OFF_WHITE);

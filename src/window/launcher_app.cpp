@@ -76,8 +76,7 @@ LauncherApp::LauncherApp(GuiContextRef context, SharedDataRef shared,
 
 void LauncherApp::update(platform::UiArea& root) { update_frame(*this, root); }
 
-std::unique_ptr<LauncherApp> create_app(platform::CreationContext& creation,
-                                        SharedDataRef shared) {
+std::unique_ptr<LauncherApp> create_app(platform::CreationContext& creation, SharedDataRef shared) {
   install_fonts(creation.toolkit);
   auto app = std::make_unique<LauncherApp>(std::make_shared<RepaintContext>(creation.repainter),
                                            std::move(shared));
@@ -97,12 +96,17 @@ void update_frame(LauncherApp& app, platform::UiArea& root) {
 
 void act(LauncherApp& app, Action action) {
   switch (action) {
-    case Action::Connect: return start_worker(app, sign_in_thread);
-    case Action::Update: return start_worker(app, update_thread);
-    case Action::Retry: return start_worker(app, retry_thread);
+    case Action::Connect:
+      return start_worker(app, sign_in_thread);
+    case Action::Update:
+      return start_worker(app, update_thread);
+    case Action::Retry:
+      return start_worker(app, retry_thread);
     case Action::Cancel:
-    case Action::Logout: return sign_out(app);
-    case Action::Play: return play(app);
+    case Action::Logout:
+      return sign_out(app);
+    case Action::Play:
+      return play(app);
   }
 }
 

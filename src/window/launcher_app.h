@@ -22,9 +22,9 @@ struct LauncherApp final : platform::Application {
 
   void update(platform::UiArea& root) override;
 
-  GuiContextRef context;     // what every worker gets to ask for repaints
-  WorkerSender sender;       // cloned into every WorkerStart; keeps the queue connected
-  WorkerReceiver receiver;   // drained once per frame
+  GuiContextRef context;    // what every worker gets to ask for repaints
+  WorkerSender sender;      // cloned into every WorkerStart; keeps the queue connected
+  WorkerReceiver receiver;  // drained once per frame
   std::optional<platform::Process> game_process;  // the started game while it runs
   State state = states::Checking{};
   SharedDataRef shared;

@@ -63,8 +63,8 @@ struct ScreenOf {
     return screen;
   }
   Screen operator()(const Ready& s) const {
-    Screen screen = text_screen(
-        "Ready to play", game_running ? disabled("Playing") : primary("Play", Action::Play));
+    Screen screen = text_screen("Ready to play",
+                                game_running ? disabled("Playing") : primary("Play", Action::Play));
     screen.version = s.version;
     screen.account = s.account;
     return screen;

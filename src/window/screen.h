@@ -28,7 +28,7 @@ struct Screen {
   std::optional<std::string> account;  // the account name; the "Logout" link goes with it
   std::string status;                  // as drawn, before upper-casing
   bool status_in_accent = false;
-  std::optional<float> progress;       // the fill fraction of a progress status
+  std::optional<float> progress;  // the fill fraction of a progress status
   std::optional<ScreenButton> button;
   bool operator==(const Screen&) const = default;
 };

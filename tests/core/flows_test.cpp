@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "closed_port.h"
 #include "core/local_files.h"
 #include "gate/download.h"
 #include "platform/crypto.h"
 #include "platform/file.h"
 #include "support/child_process.h"
-#include "closed_port.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
 
@@ -93,10 +93,10 @@ class Recorder {
   std::vector<State> states_;
 };
 
-std::string release_json(const std::string& version, const std::string& archive,
-                         std::uint64_t size, const std::string& sha256) {
-  return R"({"version":")" + version + R"(","archive":")" + archive +
-         R"(","size":)" + std::to_string(size) + R"(,"sha256":")" + sha256 + R"("})";
+std::string release_json(const std::string& version, const std::string& archive, std::uint64_t size,
+                         const std::string& sha256) {
+  return R"({"version":")" + version + R"(","archive":")" + archive + R"(","size":)" +
+         std::to_string(size) + R"(,"sha256":")" + sha256 + R"("})";
 }
 
 std::string sha256_hex(const fs::path& file) {
@@ -133,9 +133,9 @@ Published publish(const fs::path& file, const std::string& version) {
 Published game_archive(const fs::path& dir, const std::string& version) {
   test::write_text(dir / "src" / ("quarnvale-" + version) / "quarnvale.exe", "game " + version);
   const std::string name = "quarnvale-" + version + ".tar.gz";
-  run_tool({"tar", "-czf", (dir / name).string(), "-C", (dir / "src").string(),
-            "quarnvale-" + version},
-           dir);
+  run_tool(
+      {"tar", "-czf", (dir / name).string(), "-C", (dir / "src").string(), "quarnvale-" + version},
+      dir);
   return publish(dir / name, version);
 }
 
@@ -172,7 +172,8 @@ struct Fixture {
   test::TempDir dir;
   test::TestGate gate;
   fs::path root = dir / "root";
-  SharedData shared{create_gate_client(gate.url()), root,
+  SharedData shared{create_gate_client(gate.url()),
+                    root,
                     {dir / "running" / "launcher", root / "bin" / "quarnvale-launcher.exe",
                      std::string(LAUNCHER_VERSION)}};
 
@@ -192,9 +193,7 @@ struct Fixture {
     return published;
   }
   // A gate whose port nobody listens on any more.
-  void go_offline() {
-    shared.gate = create_gate_client(test::closed_gate_url());
-  }
+  void go_offline() { shared.gate = create_gate_client(test::closed_gate_url()); }
 };
 
 using Flow = void (*)(const SharedData&, const StateReporter&);
@@ -212,9 +211,12 @@ const std::string OFFLINE_READY_1 = "Ready(" + std::string(OFFLINE_ACCOUNT) + ",
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
-      {"no session file", check_worker, [](Fixture& f) { f.no_launcher_release(); },
+      {"no session file",
+       check_worker,
+       [](Fixture& f) { f.no_launcher_release(); },
        {"Checking", "SignedOut"}},
-      {"401 deletes the session", check_worker,
+      {"401 deletes the session",
+       check_worker,
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("stale");
@@ -222,7 +224,8 @@ const std::vector<Scenario>& scenarios() {
        },
        {"Checking", "SignedOut"},
        [](Fixture& f) { EXPECT_FALSE(fs::exists(f.root / "session")); }},
-      {"an empty session is a token", check_worker,
+      {"an empty session is a token",
+       check_worker,
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("");
@@ -233,13 +236,15 @@ const std::vector<Scenario>& scenarios() {
          EXPECT_EQ(f.gate.count("GET", ACCOUNT), 1u);
          EXPECT_FALSE(fs::exists(f.root / "session"));
        }},
-      {"a session that is not UTF-8 is no session", check_worker,
+      {"a session that is not UTF-8 is no session",
+       check_worker,
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("tok\xff");
        },
        {"Checking", "SignedOut"}},
-      {"same launcher version, game missing", check_worker,
+      {"same launcher version, game missing",
+       check_worker,
        [](Fixture& f) {
          f.gate.reply("GET", LAUNCHER, json_reply(release_json("v0.1.1", "l.zip", 1, "00")));
          f.session("tok");
@@ -249,12 +254,13 @@ const std::vector<Scenario>& scenarios() {
        {"Checking", "UpdateAvailable(Ann, 2.0)"},
        [](Fixture& f) {
          const auto sent = f.gate.requests();
-         const auto account = std::find_if(sent.begin(), sent.end(),
-                                           [](auto& r) { return r.target == ACCOUNT; });
+         const auto account =
+             std::find_if(sent.begin(), sent.end(), [](auto& r) { return r.target == ACCOUNT; });
          ASSERT_NE(account, sent.end());
          EXPECT_EQ(account->header("Authorization"), "Bearer tok");
        }},
-      {"installed version equals the release", check_worker,
+      {"installed version equals the release",
+       check_worker,
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("tok");
@@ -263,7 +269,8 @@ const std::vector<Scenario>& scenarios() {
          f.game("2.0");
        },
        {"Checking", "Ready(Ann, 2.0)"}},
-      {"a version file with a line break differs", check_worker,
+      {"a version file with a line break differs",
+       check_worker,
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("tok");
@@ -272,13 +279,15 @@ const std::vector<Scenario>& scenarios() {
          f.game("2.0");
        },
        {"Checking", "UpdateAvailable(Ann, 2.0)"}},
-      {"a status error on the launcher release fails", check_worker,
+      {"a status error on the launcher release fails",
+       check_worker,
        [](Fixture& f) {
          f.gate.reply("GET", LAUNCHER, status(500));
          f.session("tok");
        },
        {"Checking", "Failed(the server answered 500)"}},
-      {"401 on the release is an ordinary status error", check_worker,
+      {"401 on the release is an ordinary status error",
+       check_worker,
        [](Fixture& f) {
          f.no_launcher_release();
          f.session("tok");
@@ -287,27 +296,31 @@ const std::vector<Scenario>& scenarios() {
        },
        {"Checking", "Failed(the server answered 401)"},
        [](Fixture& f) { EXPECT_TRUE(fs::exists(f.root / "session")); }},
-      {"offline with session and game", check_worker,
+      {"offline with session and game",
+       check_worker,
        [](Fixture& f) {
          f.go_offline();
          f.session("tok");
          f.installed("1.0");
        },
        {"Checking", OFFLINE_READY_1}},
-      {"offline without a session", check_worker,
+      {"offline without a session",
+       check_worker,
        [](Fixture& f) {
          f.go_offline();
          f.installed("1.0");
        },
        {"Checking", OFFLINE_FAILED_LINE}},
-      {"offline without a game", check_worker,
+      {"offline without a game",
+       check_worker,
        [](Fixture& f) {
          f.go_offline();
          f.session("tok");
        },
        {"Checking", OFFLINE_FAILED_LINE}},
       {"update without a session", update_worker, [](Fixture&) {}, {"SignedOut"}},
-      {"update to the installed version downloads nothing", update_worker,
+      {"update to the installed version downloads nothing",
+       update_worker,
        [](Fixture& f) {
          f.session("tok");
          f.installed("2.0");
@@ -319,7 +332,8 @@ const std::vector<Scenario>& scenarios() {
          EXPECT_EQ(f.gate.count("GET", GAME_ARCHIVE), 0u);
          EXPECT_FALSE(fs::exists(f.root / "quarnvale-2.0.tar.gz"));
        }},
-      {"update downloads and installs", update_worker,
+      {"update downloads and installs",
+       update_worker,
        [](Fixture& f) {
          f.session("tok");
          f.installed("1.0");
@@ -332,7 +346,8 @@ const std::vector<Scenario>& scenarios() {
          EXPECT_EQ(test::read_text(f.root / "game" / "quarnvale.exe"), "game 2.0");
          EXPECT_FALSE(fs::exists(f.root / "quarnvale-2.0.tar.gz"));
        }},
-      {"a corrupt download fails and keeps the game", update_worker,
+      {"a corrupt download fails and keeps the game",
+       update_worker,
        [](Fixture& f) {
          f.session("tok");
          f.installed("1.0");
@@ -346,7 +361,8 @@ const std::vector<Scenario>& scenarios() {
          EXPECT_EQ(test::read_text(f.root / "game" / "version"), "1.0");
          EXPECT_TRUE(fs::exists(f.root / "quarnvale-2.0.tar.gz"));
        }},
-      {"update offline falls back", update_worker,
+      {"update offline falls back",
+       update_worker,
        [](Fixture& f) {
          f.go_offline();
          f.session("tok");
@@ -365,7 +381,8 @@ bool matches(const std::string& expected, const std::string& actual) {
   return expected == actual;
 }
 
-void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+void expect_lines(const std::vector<std::string>& expected,
+                  const std::vector<std::string>& actual) {
   bool same = expected.size() == actual.size();
   for (std::size_t i = 0; same && i < expected.size(); ++i) same = matches(expected[i], actual[i]);
   std::string seen;

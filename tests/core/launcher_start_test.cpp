@@ -132,9 +132,8 @@ TEST(LauncherStart, WithoutAnyDataFolderFails) {
   const test::EnvChanges unset = {{"QUARNVALE_LAUNCHER_DIR", std::nullopt},
                                   {"XDG_DATA_HOME", std::nullopt},
                                   {"HOME", std::nullopt}};
-  const test::EnvChanges empty = {{"QUARNVALE_LAUNCHER_DIR", std::nullopt},
-                                  {"XDG_DATA_HOME", ""},
-                                  {"HOME", ""}};
+  const test::EnvChanges empty = {
+      {"QUARNVALE_LAUNCHER_DIR", std::nullopt}, {"XDG_DATA_HOME", ""}, {"HOME", ""}};
   for (const auto& env : {unset, empty}) {
     const Outcome result = run_launcher({}, env);
     EXPECT_EQ(result.exit_code, 1);
@@ -169,7 +168,8 @@ TEST(LauncherStart, ADirectoryAsTheInstalledLauncherFailsTheHandOver) {
   fs::create_directories(dir / "bin" / "quarnvale-launcher.exe");
   const Outcome result = run_launcher({}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(result.err.starts_with("Error: \"the updated launcher did not start: ")) << result.err;
+  EXPECT_TRUE(result.err.starts_with("Error: \"the updated launcher did not start: "))
+      << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
 }
 

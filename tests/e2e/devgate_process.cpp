@@ -20,8 +20,10 @@ DevGateProcess::DevGateProcess(std::vector<std::string> args) {
   child_ = std::make_unique<ChildProcess>(options);
   for (int i = 0; i < 200 && port_ == 0; ++i) {
     const std::string text = read_text(dir_ / "port");
-    if (text != "<missing>" && text.ends_with('\n')) port_ = std::stoi(text);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (text != "<missing>" && text.ends_with('\n'))
+      port_ = std::stoi(text);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

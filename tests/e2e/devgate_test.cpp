@@ -18,9 +18,7 @@ const std::string kRelease = "/release?target=windows-x86_64";
 const std::string kGameArchive = "/release/archive?target=windows-x86_64";
 const std::string kLauncher = "/launcher?target=windows-x86_64";
 
-httplib::Headers bearer(const std::string& token) {
-  return {{"Authorization", "Bearer " + token}};
-}
+httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 int status_of(const DevGateProcess& gate, const std::string& target,
               const httplib::Headers& headers = {}) {
@@ -52,9 +50,9 @@ std::string grant_for(httplib::Client& client, const std::string& challenge) {
 }
 
 int exchange(httplib::Client& client, const std::string& grant, const std::string& verifier) {
-  const auto res = client.Post(
-      "/session", R"({"grant":")" + grant + R"(","verifier":")" + verifier + R"("})",
-      "application/json");
+  const auto res =
+      client.Post("/session", R"({"grant":")" + grant + R"(","verifier":")" + verifier + R"("})",
+                  "application/json");
   return res ? res->status : -1;
 }
 
@@ -147,12 +145,14 @@ TEST(DevGate, FollowsItsConfigFileWhileRunning) {
   httplib::Client client("127.0.0.1", gate.port());
   EXPECT_EQ(status_of(gate, kLauncher), 404);
 
-  DevGateProcess::write_config(config, R"({"launcher": {"version": "v9", "archive": "launcher.zip"}})");
+  DevGateProcess::write_config(config,
+                               R"({"launcher": {"version": "v9", "archive": "launcher.zip"}})");
   const auto published = client.Get(kLauncher);
   ASSERT_TRUE(published);
   EXPECT_EQ(published->status, 200);
   EXPECT_NE(published->body.find(R"("sha256":")" + sha256_hex("launcher bytes") + '"'),
-            std::string::npos) << published->body;
+            std::string::npos)
+      << published->body;
   const auto bytes = client.Get("/launcher/archive?target=windows-x86_64");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->body, "launcher bytes");
@@ -183,8 +183,8 @@ TEST(DevGate, PadsTheDemoArchiveWithIncompressibleBytes) {
   ASSERT_TRUE(record && archive);
   EXPECT_GT(archive->body.size(), 300000u);
   EXPECT_NE(record->body.find(R"("archive":"quarnvale-demo.tar.gz")"), std::string::npos);
-  EXPECT_NE(record->body.find(R"("sha256":")" + sha256_hex(archive->body) + '"'),
-            std::string::npos) << "the record describes the padded archive it serves";
+  EXPECT_NE(record->body.find(R"("sha256":")" + sha256_hex(archive->body) + '"'), std::string::npos)
+      << "the record describes the padded archive it serves";
 
   const auto listing = tar_listing(archive->body);
   EXPECT_EQ(listing.exit_code, 0);
@@ -222,12 +222,9 @@ TEST(DevGateLogin, RefusesValuesItCannotPassOnSafely) {
   ASSERT_NE(gate.port(), 0) << gate.output();
   const std::string ok = std::string(43, 'a');
   const std::string queries[] = {
-      "port=0&state=" + ok + "&challenge=" + ok,
-      "port=65536&state=" + ok + "&challenge=" + ok,
-      "port=80x&state=" + ok + "&challenge=" + ok,
-      "port=8080&state=a%22b&challenge=" + ok,
-      "port=8080&state=a%2Fb&challenge=" + ok,
-      "port=8080&state=" + ok,
+      "port=0&state=" + ok + "&challenge=" + ok,   "port=65536&state=" + ok + "&challenge=" + ok,
+      "port=80x&state=" + ok + "&challenge=" + ok, "port=8080&state=a%22b&challenge=" + ok,
+      "port=8080&state=a%2Fb&challenge=" + ok,     "port=8080&state=" + ok,
       "state=" + ok + "&challenge=" + ok,
   };
   for (const auto& query : queries) EXPECT_EQ(status_of(gate, "/login?" + query), 400) << query;
@@ -280,7 +277,8 @@ TEST(DemoGame, RecordsWhereItRunsAndItsDataDirectory) {
   TempDir dir;
   const auto game = dir / "game";
   std::filesystem::create_directories(game);
-  const auto script = std::filesystem::path(QV_SOURCE_DIR) / "tools/devgate/demo-game/quarnvale.exe";
+  const auto script =
+      std::filesystem::path(QV_SOURCE_DIR) / "tools/devgate/demo-game/quarnvale.exe";
   const auto data = dir / "data" / "nested";
   ChildOptions options;
   options.argv = {script.string()};

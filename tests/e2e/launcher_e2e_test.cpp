@@ -77,9 +77,11 @@ TEST(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
   launcher.shot("road-4-playing");
   const std::string record = read_text(log);
   EXPECT_NE(record.find("cwd=" + fs::canonical(launcher.root() / "game").string() + "\n"),
-            std::string::npos) << record;
+            std::string::npos)
+      << record;
   EXPECT_NE(record.find("data_dir=" + (launcher.root() / "data").string() + "\n"),
-            std::string::npos) << record;
+            std::string::npos)
+      << record;
   EXPECT_NE(record.find("arguments=0\n"), std::string::npos) << record;
   ASSERT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play again after the game";
 
@@ -88,9 +90,7 @@ TEST(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
   launcher.shot("road-5-signed-out-again");
 }
 
-bool accent(const Screenshot::Pixel& p) {
-  return p.r > 225 && p.g > 30 && p.g < 90 && p.b < 60;
-}
+bool accent(const Screenshot::Pixel& p) { return p.r > 225 && p.g > 30 && p.g < 90 && p.b < 60; }
 
 // The right end of the progress fill, found along a row above the status text; 0 without a fill.
 int fill_end(const LauncherSession& launcher, const Screenshot& shot) {
@@ -141,7 +141,8 @@ TEST(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
   EXPECT_TRUE(eventually([&] {
     later = launcher.shot("progress-2-downloading-further");
     return fill_end(launcher, later) > first_end && partly_filled(launcher, later);
-  })) << "the fill grows from the left, from x=" << first_end;
+  })) << "the fill grows from the left, from x="
+      << first_end;
 
   ASSERT_TRUE(eventually([&] { return read_text(launcher.root() / "game/version") == "1.0.0"; }));
   EXPECT_EQ(fs::file_size(launcher.root() / "game/padding.bin"), kPadding);
@@ -159,11 +160,11 @@ TEST(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
 
   launcher.click_button();  // Connect; the browser never comes back
   ASSERT_TRUE(eventually([&] { return fs::exists(launcher.dir() / "opened"); }));
-  ASSERT_TRUE(eventually([&] { return !status_box_same(launcher.shot("cancel-2-signing-in"),
-                                                       signed_out); }));
+  ASSERT_TRUE(eventually(
+      [&] { return !status_box_same(launcher.shot("cancel-2-signing-in"), signed_out); }));
   launcher.click_button();  // Cancel
-  EXPECT_TRUE(eventually([&] { return status_box_same(launcher.shot("cancel-3-signed-out"),
-                                                      signed_out); }));
+  EXPECT_TRUE(eventually(
+      [&] { return status_box_same(launcher.shot("cancel-3-signed-out"), signed_out); }));
   EXPECT_FALSE(fs::exists(launcher.session_file()));
 }
 
@@ -230,7 +231,11 @@ TEST(LauncherEndToEnd, ReplacesItselfWithThePublishedLauncherAndRestarts) {
   TempDir dir;
   fs::copy_file(QV_LAUNCHER_EXE, dir / "quarnvale-launcher.exe");
   ChildOptions pack;
-  pack.argv = {"tar", "-czf", (dir / "launcher.tar.gz").string(), "-C", dir.path().string(),
+  pack.argv = {"tar",
+               "-czf",
+               (dir / "launcher.tar.gz").string(),
+               "-C",
+               dir.path().string(),
                "quarnvale-launcher.exe"};
   ASSERT_EQ(run_program(pack).exit_code, 0);
   const auto config = dir / "gate.json";

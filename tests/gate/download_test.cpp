@@ -13,8 +13,8 @@
 namespace qv {
 namespace {
 
-using test::Reply;
 using test::answer;
+using test::Reply;
 using test::TempDir;
 using test::TestGate;
 
@@ -71,8 +71,7 @@ TEST(Download, StreamsBothArchivesWithGrowingProgress) {
   const std::string body = pattern(300 * 1024 + 17);
   for (const bool game : {true, false}) {
     TestGate server;
-    server.reply("GET", game ? kGameArchive : kLauncherArchive,
-                 answer(200, body, [](Reply& r) {
+    server.reply("GET", game ? kGameArchive : kLauncherArchive, answer(200, body, [](Reply& r) {
                    r.content_type = "application/octet-stream";
                    r.chunk_delay = std::chrono::milliseconds(1);
                  }));
@@ -80,7 +79,8 @@ TEST(Download, StreamsBothArchivesWithGrowingProgress) {
     ASSERT_TRUE(run.result) << run.error();
     EXPECT_EQ(run.file, body);
     ASSERT_GT(run.progress.size(), 1u);
-    for (std::size_t i = 1; i < run.progress.size(); ++i) EXPECT_LT(run.progress[i - 1], run.progress[i]);
+    for (std::size_t i = 1; i < run.progress.size(); ++i)
+      EXPECT_LT(run.progress[i - 1], run.progress[i]);
     EXPECT_EQ(run.progress.back(), body.size());
     const auto authorization = server.requests().at(0).header("Authorization");
     EXPECT_EQ(authorization, game ? std::optional<std::string>("Bearer tok") : std::nullopt);
@@ -151,14 +151,16 @@ TEST(Download, IsOfflineOnlyWhenNoResponseCame) {
     TestGate closed;
     port = closed.port();
   }
-  DownloadRun refused(create_gate_client("http://127.0.0.1:" + std::to_string(port)), true, release_for("x"));
+  DownloadRun refused(create_gate_client("http://127.0.0.1:" + std::to_string(port)), true,
+                      release_for("x"));
   ASSERT_FALSE(refused.result);
   EXPECT_TRUE(is_offline(*refused.result.error()));
   EXPECT_EQ(refused.file, "");  // the file stays behind, empty
 
   const std::string body = pattern(200 * 1024);
   TestGate server;
-  server.reply("GET", kLauncherArchive, answer(200, body, [](Reply& r) { r.cut_after = 70 * 1024; }));
+  server.reply("GET", kLauncherArchive,
+               answer(200, body, [](Reply& r) { r.cut_after = 70 * 1024; }));
   DownloadRun cut(create_gate_client(server.url()), false, release_for(body));
   ASSERT_FALSE(cut.result);
   EXPECT_TRUE(is<platform::HttpError>(*cut.result.error())) << cut.error();
@@ -202,8 +204,8 @@ TEST(CreateDownloadFile, MakesTheDataRootAndTruncatesTheFile) {
 TEST(CreateDownloadFile, RefusesNamesThatLeaveTheDataRoot) {
   TempDir temp;
   const auto root = temp / "root";
-  for (const char* name : {"", "/evil.zip", "../evil.zip", "sub/../../evil.zip", "..",
-                                 "a/..", "//host/share.zip"}) {
+  for (const char* name :
+       {"", "/evil.zip", "../evil.zip", "sub/../../evil.zip", "..", "a/..", "//host/share.zip"}) {
     auto target = create_download_file(root, name);
     ASSERT_FALSE(target) << name;
     EXPECT_TRUE(is<MessageError>(*target.error())) << name;

@@ -10,8 +10,8 @@
 namespace qv {
 namespace {
 
-using test::Reply;
 using test::answer;
+using test::Reply;
 using test::TestGate;
 
 constexpr const char* kAccount = "/account";
@@ -53,8 +53,10 @@ TEST(StatusError, NamesTheStatusOrTheMissingRelease) {
   const struct {
     std::uint16_t status;
     std::string message;  // empty: no error
-  } cases[] = {{200, ""},    {204, ""},
-               {299, ""},    {199, "the server answered 199"},
+  } cases[] = {{200, ""},
+               {204, ""},
+               {299, ""},
+               {199, "the server answered 199"},
                {300, "the server answered 300"},
                {401, "the server answered 401"},
                {404, "no release is published yet"},
@@ -91,9 +93,9 @@ TEST(GateRequests, ApplyEachEndpointsStatusRules) {
     std::string got;
     if (std::string(c.target) == kAccount) {
       auto account = get_account(gate, "tok");
-      got = !account ? account.error()->display()
+      got = !account                                         ? account.error()->display()
             : std::holds_alternative<Unauthorized>(*account) ? "unauthorized"
-                                                               : std::get<Account>(*account).name;
+                                                             : std::get<Account>(*account).name;
     } else if (std::string(c.target) == kRelease) {
       auto release = get_release(gate, "tok");
       got = outcome(release);
@@ -142,8 +144,9 @@ TEST(GateRequests, KeepThePathPartOfTheBaseAddress) {
 
 TEST(GateRequests, FollowRedirects) {
   TestGate server;
-  server.reply("GET", kRelease,
-               answer(307, "", [](Reply& r) { r.headers = {{"Location", "/mirror/release.json"}}; }));
+  server.reply("GET", kRelease, answer(307, "", [](Reply& r) {
+                 r.headers = {{"Location", "/mirror/release.json"}};
+               }));
   server.reply("GET", "/mirror/release.json", answer(200, kReleaseJson));
   auto release = get_release(create_gate_client(server.url()), "t");
   ASSERT_TRUE(release) << release.error()->display();
@@ -175,10 +178,12 @@ TEST(GateRequests, FailAnswersThatAreNotTheRecord) {
     std::string starts;
   } cases[] = {
       {answer(200, ""), typeid(platform::JsonError), "json: "},
-      {answer(200, R"({"name":"x"})"), typeid(platform::JsonError), "json: missing field `version`"},
+      {answer(200, R"({"name":"x"})"), typeid(platform::JsonError),
+       "json: missing field `version`"},
       {answer(200, std::string(1024 * 1024 + 1, ' ')), typeid(platform::JsonError),
        "json: the answer is larger than 1 MiB"},
-      {answer(200, body, [&](Reply& r) { r.cut_after = body.size() / 2; }), typeid(platform::HttpError), ""},
+      {answer(200, body, [&](Reply& r) { r.cut_after = body.size() / 2; }),
+       typeid(platform::HttpError), ""},
   };
   for (const auto& c : cases) {
     TestGate server;

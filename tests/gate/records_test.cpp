@@ -20,15 +20,19 @@ std::string shown(const platform::Expected<Record, platform::JsonError>& result,
 
 std::string describe_account(const Account& a) { return "Account{" + a.name + "}"; }
 std::string describe_release(const Release& r) {
-  return "Release{" + r.version + "," + r.archive + "," + std::to_string(r.size) + "," + r.sha256 + "}";
+  return "Release{" + r.version + "," + r.archive + "," + std::to_string(r.size) + "," + r.sha256 +
+         "}";
 }
 std::string describe_session(const Session& s) { return "Session{" + s.token + "}"; }
 
 std::string read_buffered(Kind kind, const std::string& body) {
   switch (kind) {
-    case Kind::Account: return shown(parse_account_buffered(body), describe_account);
-    case Kind::Release: return shown(parse_release_buffered(body), describe_release);
-    case Kind::Session: return shown(parse_session_buffered(body), describe_session);
+    case Kind::Account:
+      return shown(parse_account_buffered(body), describe_account);
+    case Kind::Release:
+      return shown(parse_release_buffered(body), describe_release);
+    case Kind::Session:
+      return shown(parse_session_buffered(body), describe_session);
   }
   return {};
 }
@@ -36,9 +40,12 @@ std::string read_buffered(Kind kind, const std::string& body) {
 std::string read_streamed(Kind kind, const std::string& body) {
   std::istringstream stream(body);
   switch (kind) {
-    case Kind::Account: return shown(parse_account_streamed(stream), describe_account);
-    case Kind::Release: return shown(parse_release_streamed(stream), describe_release);
-    case Kind::Session: return shown(parse_session_streamed(stream), describe_session);
+    case Kind::Account:
+      return shown(parse_account_streamed(stream), describe_account);
+    case Kind::Release:
+      return shown(parse_release_streamed(stream), describe_release);
+    case Kind::Session:
+      return shown(parse_session_streamed(stream), describe_session);
   }
   return {};
 }
@@ -51,7 +58,8 @@ struct Case {
 
 const Case kCases[] = {
     // Object form: unknown keys of every kind are skipped, at any depth.
-    {Kind::Account, R"({"id":1,"x":{"name":[1,{"a":null}]},"name":"Ada","t":true,"n":null,"f":1.5})",
+    {Kind::Account,
+     R"({"id":1,"x":{"name":[1,{"a":null}]},"name":"Ada","t":true,"n":null,"f":1.5})",
      "Account{Ada}"},
     {Kind::Account, R"({"Name":"Ada"})", "error: json: missing field `name` at line 1 column 14"},
     {Kind::Account, R"({"name":"a","name":"a"})",
@@ -71,22 +79,28 @@ const Case kCases[] = {
     {Kind::Session, R"(["t"])", "Session{t}"},
     {Kind::Session, R"([])",
      "error: json: invalid length 0, expected struct Session with 1 element at line 1 column 2"},
-    {Kind::Session, "7", "error: json: invalid type: integer `7`, expected struct Session at line 1 column 1"},
+    {Kind::Session, "7",
+     "error: json: invalid type: integer `7`, expected struct Session at line 1 column 1"},
     // Release: key order, missing-field order, the array form.
-    {Kind::Release, R"({"sha256":"h","size":3,"archive":"a.zip","version":"v"})", "Release{v,a.zip,3,h}"},
+    {Kind::Release, R"({"sha256":"h","size":3,"archive":"a.zip","version":"v"})",
+     "Release{v,a.zip,3,h}"},
     {Kind::Release, "{}", "error: json: missing field `version` at line 1 column 2"},
-    {Kind::Release, R"({"size":1,"sha256":"h"})", "error: json: missing field `version` at line 1 column 23"},
-    {Kind::Release, R"({"version":"v","sha256":"h"})", "error: json: missing field `archive` at line 1 column 28"},
+    {Kind::Release, R"({"size":1,"sha256":"h"})",
+     "error: json: missing field `version` at line 1 column 23"},
+    {Kind::Release, R"({"version":"v","sha256":"h"})",
+     "error: json: missing field `archive` at line 1 column 28"},
     {Kind::Release, R"(["v","a",3,"h"])", "Release{v,a,3,h}"},
     {Kind::Release, R"(["v","a",3])",
      "error: json: invalid length 3, expected struct Release with 4 elements at line 1 column 11"},
-    {Kind::Release, R"(["v","a",3,"h","x"])", "error: json: trailing characters at line 1 column 18"},
+    {Kind::Release, R"(["v","a",3,"h","x"])",
+     "error: json: trailing characters at line 1 column 18"},
     {Kind::Release, R"(["v","a",3,"h",])", "error: json: trailing comma at line 1 column 16"},
     {Kind::Release, R"({"version":"","archive":"","size":0,"sha256":""})", "Release{,,0,}"},
     // size: only an unsigned 64-bit integer literal.
     {Kind::Release, R"(["v","a",18446744073709551615,"h"])", "Release{v,a,18446744073709551615,h}"},
     {Kind::Release, R"(["v","a",18446744073709551616,"h"])",
-     "error: json: invalid type: floating point `18446744073709551616`, expected u64 at line 1 column 29"},
+     "error: json: invalid type: floating point `18446744073709551616`, expected u64 at line 1 "
+     "column 29"},
     {Kind::Release, R"(["v","a",-1,"h"])",
      "error: json: invalid value: integer `-1`, expected u64 at line 1 column 11"},
     {Kind::Release, R"(["v","a",-0,"h"])",
@@ -108,15 +122,19 @@ const Case kCases[] = {
     {Kind::Session, R"({"token":"t",})", "error: json: trailing comma at line 1 column 14"},
     {Kind::Session, "", "error: json: EOF while parsing a value at line 1 column 0"},
     {Kind::Session, "{\n\"token\":", "error: json: EOF while parsing a value at line 2 column 8"},
-    {Kind::Session, R"({"token":"t")", "error: json: EOF while parsing an object at line 1 column 12"},
+    {Kind::Session, R"({"token":"t")",
+     "error: json: EOF while parsing an object at line 1 column 12"},
     {Kind::Session, R"(["t")", "error: json: EOF while parsing a list at line 1 column 4"},
-    {Kind::Session, R"({"token":"t)", "error: json: EOF while parsing a string at line 1 column 11"},
+    {Kind::Session, R"({"token":"t)",
+     "error: json: EOF while parsing a string at line 1 column 11"},
     {Kind::Session, "{\n  \"token\": tru }", "error: json: expected value at line 2 column 15"},
-    {Kind::Account, R"({"name":"a" "x":1})", "error: json: expected `,` or `}` at line 1 column 15"},
+    {Kind::Account, R"({"name":"a" "x":1})",
+     "error: json: expected `,` or `}` at line 1 column 15"},
     {Kind::Session, R"(["t" "u"])", "error: json: expected `,` or `]` at line 1 column 8"},
     {Kind::Session, R"({"token" "t"})", "error: json: expected `:` at line 1 column 12"},
     {Kind::Session, R"({1:2})", "error: json: key must be a string at line 1 column 2"},
-    {Kind::Session, "[\"\\q\"]", "error: json: invalid string: forbidden character after backslash at line 1 column 4"},
+    {Kind::Session, "[\"\\q\"]",
+     "error: json: invalid string: forbidden character after backslash at line 1 column 4"},
 };
 
 TEST(Records, BufferedAndStreamedReadingGiveTheSameOutcome) {
@@ -155,7 +173,8 @@ TEST(Records, AStreamThatBreaksOffIsAJsonErrorWithoutAPosition) {
   auto session = parse_session_streamed(stream);
   ASSERT_FALSE(session);
   EXPECT_EQ(session.error().message.rfind("json: ", 0), 0u);
-  EXPECT_EQ(session.error().message.find(" at line "), std::string::npos) << session.error().message;
+  EXPECT_EQ(session.error().message.find(" at line "), std::string::npos)
+      << session.error().message;
 }
 
 }  // namespace

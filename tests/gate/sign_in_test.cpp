@@ -1,12 +1,11 @@
 #include "gate/sign_in.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,7 +38,8 @@ constexpr const char* kFailedPage =
 // PATH pointed at a directory of the test's own for as long as it lives.
 class ScopedPath {
  public:
-  explicit ScopedPath(const std::string& value) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+  explicit ScopedPath(const std::string& value)
+      : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
     ::setenv("PATH", value.c_str(), 1);
   }
   ~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
@@ -127,9 +127,9 @@ class SignIn : public ::testing::Test {
   void use_opener(const std::string& then = "", int code = 0) {
     // Written aside and renamed, so the test never reads half an address.
     const std::string file = (dir / "address").string();
-    test::write_text(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + file + ".part' && mv '" +
-                                              file + ".part' '" + file + "'\n" + then + "\nexit " +
-                                              std::to_string(code) + "\n");
+    test::write_text(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + file +
+                                               ".part' && mv '" + file + ".part' '" + file + "'\n" +
+                                               then + "\nexit " + std::to_string(code) + "\n");
     std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
     path.emplace((dir / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
   }
@@ -158,7 +158,9 @@ class SignIn : public ::testing::Test {
     return std::regex_search(text, match, std::regex("[?&]port=(\\d+)")) ? std::stoi(match[1]) : 0;
   }
 
-  std::string state() { return query_param(address().substr(address().find('?') + 1), "state").value_or(""); }
+  std::string state() {
+    return query_param(address().substr(address().find('?') + 1), "state").value_or("");
+  }
 
   test::TestGate gate;
   GateClient client = create_gate_client(gate.url());
@@ -176,7 +178,9 @@ TEST_F(SignIn, CompletesThroughTheGateWithAMatchingChallenge) {
   EXPECT_EQ(*token, sign_in_gate.token());
   EXPECT_EQ(test::read_text(dir / "page"), kSignedInPage);
 
-  const std::regex form("^" + gate.url() + "/login\\?port=(\\d+)&state=([A-Za-z0-9_-]{43})&challenge=([A-Za-z0-9_-]{43})$");
+  const std::regex form(
+      "^" + gate.url() +
+      "/login\\?port=(\\d+)&state=([A-Za-z0-9_-]{43})&challenge=([A-Za-z0-9_-]{43})$");
   std::smatch match;
   const std::string sent = address();
   ASSERT_TRUE(std::regex_match(sent, match, form)) << sent;
@@ -189,9 +193,9 @@ TEST_F(SignIn, CompletesThroughTheGateWithAMatchingChallenge) {
 struct CallbackCase {
   const char* name;
   std::vector<std::string> targets;
-  std::vector<int> statuses;            // the reply to each target
-  std::optional<std::string> grant;     // what the exchange carries; none: no exchange
-  std::string failure;                  // the error's text when there is no grant
+  std::vector<int> statuses;         // the reply to each target
+  std::optional<std::string> grant;  // what the exchange carries; none: no exchange
+  std::string failure;               // the error's text when there is no grant
 };
 
 class SignInCallback : public SignIn, public ::testing::WithParamInterface<CallbackCase> {};
@@ -247,20 +251,42 @@ TEST_P(SignInCallback, AnswersEachRequestAndEndsAsTheCallbackSays) {
 INSTANTIATE_TEST_SUITE_P(
     Queries, SignInCallback,
     ::testing::Values(
-        CallbackCase{"StrayRequestsFirst", {"/favicon.ico", "/?grant=g&error=e", "/cb?state={state}&grant=g"}, {404, 404, 200}, "g", ""},
-        CallbackCase{"NearMissStates",
-                     {"/cb?state=wrong&grant=x", "/cb?state={state}x&grant=x", "/cb?STATE={state}&grant=x",
-                      "/cb?%73tate={state}&grant=x", "/cb?state=&grant=x", "/cb?state={state}&grant=g"},
-                     {404, 404, 404, 404, 404, 200}, "g", ""},
-        CallbackCase{"FirstStateWins", {"/cb?state=bad&state={state}&grant=x", "/cb?state={state}&state=bad&grant=g"}, {404, 200}, "g", ""},
+        CallbackCase{"StrayRequestsFirst",
+                     {"/favicon.ico", "/?grant=g&error=e", "/cb?state={state}&grant=g"},
+                     {404, 404, 200},
+                     "g",
+                     ""},
+        CallbackCase{
+            "NearMissStates",
+            {"/cb?state=wrong&grant=x", "/cb?state={state}x&grant=x", "/cb?STATE={state}&grant=x",
+             "/cb?%73tate={state}&grant=x", "/cb?state=&grant=x", "/cb?state={state}&grant=g"},
+            {404, 404, 404, 404, 404, 200},
+            "g",
+            ""},
+        CallbackCase{"FirstStateWins",
+                     {"/cb?state=bad&state={state}&grant=x", "/cb?state={state}&state=bad&grant=g"},
+                     {404, 200},
+                     "g",
+                     ""},
         CallbackCase{"BareStatePieceSkipped", {"/cb?state&state={state}&grant=g"}, {200}, "g", ""},
-        CallbackCase{"AnyPathAndFragmentIgnored", {"/elsewhere/deep?grant=g&state={state}#frag"}, {200}, "g", ""},
-        CallbackCase{"AbsoluteFormTarget", {"http://127.0.0.1/cb?state={state}&grant=g"}, {200}, "g", ""},
-        CallbackCase{"GrantAsWritten", {"/cb?state={state}&grant=a=b%2Fc+d"}, {200}, "a=b%2Fc+d", ""},
+        CallbackCase{"AnyPathAndFragmentIgnored",
+                     {"/elsewhere/deep?grant=g&state={state}#frag"},
+                     {200},
+                     "g",
+                     ""},
+        CallbackCase{
+            "AbsoluteFormTarget", {"http://127.0.0.1/cb?state={state}&grant=g"}, {200}, "g", ""},
+        CallbackCase{
+            "GrantAsWritten", {"/cb?state={state}&grant=a=b%2Fc+d"}, {200}, "a=b%2Fc+d", ""},
         CallbackCase{"EmptyGrant", {"/cb?state={state}&grant="}, {200}, "", ""},
         CallbackCase{"GrantBeatsError", {"/cb?error=denied&state={state}&grant=g"}, {200}, "g", ""},
-        CallbackCase{"OnlyError", {"/cb?state={state}&error=access%20denied"}, {200}, std::nullopt, "sign-in failed: access%20denied"},
-        CallbackCase{"Neither", {"/cb?state={state}"}, {200}, std::nullopt, "sign-in failed: unknown"}),
+        CallbackCase{"OnlyError",
+                     {"/cb?state={state}&error=access%20denied"},
+                     {200},
+                     std::nullopt,
+                     "sign-in failed: access%20denied"},
+        CallbackCase{
+            "Neither", {"/cb?state={state}"}, {200}, std::nullopt, "sign-in failed: unknown"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SignIn, WaitRestartsAfterEveryRequest) {
@@ -336,10 +362,11 @@ TEST_P(SignInExchange, PassesTheFailureOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SignInExchange,
-    ::testing::Values(
-        ExchangeCase{"ServerError", answer(500, ""), typeid(MessageError), "the server answered 500"},
-        ExchangeCase{"NotASession", answer(200, R"({"tokens":"t"})"), typeid(platform::JsonError), ""},
-        ExchangeCase{"NoAnswer", std::nullopt, typeid(platform::HttpError), ""}),
+    ::testing::Values(ExchangeCase{"ServerError", answer(500, ""), typeid(MessageError),
+                                   "the server answered 500"},
+                      ExchangeCase{"NotASession", answer(200, R"({"tokens":"t"})"),
+                                   typeid(platform::JsonError), ""},
+                      ExchangeCase{"NoAnswer", std::nullopt, typeid(platform::HttpError), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenerCase {
@@ -353,8 +380,10 @@ class SignInOpener : public SignIn, public ::testing::WithParamInterface<OpenerC
 
 TEST_P(SignInOpener, FailsAtOnceWithTheOpenersError) {
   const auto& c = GetParam();
-  if (c.present) use_opener("", c.code);
-  else path.emplace(dir.path().string());  // a PATH with no opener on it
+  if (c.present)
+    use_opener("", c.code);
+  else
+    path.emplace(dir.path().string());  // a PATH with no opener on it
   start();
   auto token = outcome();
   ASSERT_FALSE(token);
@@ -369,7 +398,8 @@ TEST_P(SignInOpener, FailsAtOnceWithTheOpenersError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, SignInOpener,
-    ::testing::Values(OpenerCase{"ExitsNonZero", true, 3, "the browser could not be opened: xdg-open exited with 3"},
+    ::testing::Values(OpenerCase{"ExitsNonZero", true, 3,
+                                 "the browser could not be opened: xdg-open exited with 3"},
                       OpenerCase{"Missing", false, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -378,13 +408,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SignIn, CompletesWhileTheOpenerRunsTheBrowserInTheForeground) {
   test::SignInGate sign_in_gate(gate);
   const auto ended = dir / "opener-ended";
-  use_opener("curl -s -L --max-time 20 -o /dev/null \"$1\"; sleep 4; touch '" + ended.string() + "'");
+  use_opener("curl -s -L --max-time 20 -o /dev/null \"$1\"; sleep 4; touch '" + ended.string() +
+             "'");
   start();
   auto token = outcome();
   ASSERT_TRUE(token) << token.error()->display();
   EXPECT_EQ(*token, sign_in_gate.token());
   // The stub is not left running past the test.
-  for (int i = 0; i < 1000 && !std::filesystem::exists(ended); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(ended); ++i)
+    std::this_thread::sleep_for(10ms);
 }
 
 TEST_F(SignIn, CompletesInARealBrowser) {
@@ -394,9 +426,16 @@ TEST_F(SignIn, CompletesInARealBrowser) {
   const std::string sent = address();
   ASSERT_FALSE(sent.empty());
   test::ChildOptions browser;
-  browser.argv = {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                  "--user-data-dir=" + (dir / "profile").string(), sent};
+  browser.argv = {"chromium",
+                  "--headless",
+                  "--no-sandbox",
+                  "--disable-gpu",
+                  "--no-first-run",
+                  "--disable-background-networking",
+                  "--disable-component-update",
+                  "--disable-sync",
+                  "--user-data-dir=" + (dir / "profile").string(),
+                  sent};
   test::ChildProcess chromium(browser);
   auto token = outcome();
   ASSERT_TRUE(token) << token.error()->display();
@@ -409,20 +448,13 @@ TEST(QueryParam, ReadsTheFirstExactKeyUndecoded) {
     std::optional<std::string> value;
   };
   const Case cases[] = {
-      {"", "a", std::nullopt},
-      {"a=1", "a", "1"},
-      {"a=", "a", ""},
-      {"a", "a", std::nullopt},
-      {"a&a=2", "a", "2"},
-      {"a=1&a=2", "a", "1"},
-      {"b=1&&a=x=y", "a", "x=y"},
-      {"A=1&a=2", "a", "2"},
-      {"%61=1", "a", std::nullopt},
-      {"ab=1", "a", std::nullopt},
-      {"a=%2F+ b", "a", "%2F+ b"},
-      {"=1&a=2", "", "1"},
+      {"", "a", std::nullopt},     {"a=1", "a", "1"},           {"a=", "a", ""},
+      {"a", "a", std::nullopt},    {"a&a=2", "a", "2"},         {"a=1&a=2", "a", "1"},
+      {"b=1&&a=x=y", "a", "x=y"},  {"A=1&a=2", "a", "2"},       {"%61=1", "a", std::nullopt},
+      {"ab=1", "a", std::nullopt}, {"a=%2F+ b", "a", "%2F+ b"}, {"=1&a=2", "", "1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(query_param(c.query, c.name), c.value) << c.query << " / " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(query_param(c.query, c.name), c.value) << c.query << " / " << c.name;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include <cstdlib>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +17,8 @@
 namespace qv::platform {
 namespace {
 
-using test::Reply;
 using test::answer;
+using test::Reply;
 using test::TestGate;
 
 // What one request delivered, in the order the agent delivered it.
@@ -67,8 +67,10 @@ class ScopedEnv {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -85,7 +87,8 @@ std::string pattern(std::size_t size) {
 TEST(HttpAgent, StreamsALargeBodyInBoundedPiecesAfterTheStatus) {
   TestGate gate;
   const std::string body = pattern(300 * 1024);
-  gate.reply("GET", "/big", answer(200, body, [](Reply& r) { r.chunk_delay = std::chrono::milliseconds(1); }));
+  gate.reply("GET", "/big",
+             answer(200, body, [](Reply& r) { r.chunk_delay = std::chrono::milliseconds(1); }));
   HttpAgent agent(assets::ca_bundle());
   Received got;
   auto status = fetch(agent, get(gate.url() + "/big"), got);
@@ -131,7 +134,9 @@ TEST(HttpAgent, DiscardingTheBodyIsNotAFailure) {
 
 TEST(HttpAgent, FollowsRedirectsAndReportsOnlyTheFinalStatus) {
   TestGate gate;
-  gate.reply("GET", "/old", answer(302, "moved", [](Reply& r) { r.headers = {{"Location", "/new"}}; }));
+  gate.reply("GET", "/old", answer(302, "moved", [](Reply& r) {
+               r.headers = {{"Location", "/new"}};
+             }));
   gate.reply("GET", "/new", answer(200, "here"));
   HttpAgent agent(assets::ca_bundle());
   Received got;
@@ -147,7 +152,8 @@ TEST(HttpAgent, SendsTheCallersHeaderAndJsonBodies) {
   gate.reply("POST", "/post", answer(200, "{}"));
   HttpAgent agent(assets::ca_bundle());
   Received got;
-  ASSERT_TRUE(fetch(agent, get(gate.url() + "/with-header", {{"Authorization", "Bearer t0k"}}), got));
+  ASSERT_TRUE(
+      fetch(agent, get(gate.url() + "/with-header", {{"Authorization", "Bearer t0k"}}), got));
   HttpRequest post;
   post.method = HttpRequest::Method::Post;
   post.url = gate.url() + "/post";
@@ -165,7 +171,8 @@ TEST(HttpAgent, RefusesAHeaderThatWouldAddHeadersOfItsOwn) {
   TestGate gate;  // strict: a request reaching it would fail the test
   HttpAgent agent(assets::ca_bundle());
   Received got;
-  auto status = fetch(agent, get(gate.url() + "/x", {{"Authorization", "Bearer a\r\nX-Evil: 1"}}), got);
+  auto status =
+      fetch(agent, get(gate.url() + "/x", {{"Authorization", "Bearer a\r\nX-Evil: 1"}}), got);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().stage, HttpFailure::Stage::NoResponse);
   EXPECT_TRUE(gate.requests().empty());
@@ -173,7 +180,8 @@ TEST(HttpAgent, RefusesAHeaderThatWouldAddHeadersOfItsOwn) {
 
 TEST(HttpAgent, TellsWhereATransferFailed) {
   TestGate gate;
-  gate.reply("GET", "/cut", answer(200, pattern(100 * 1024), [](Reply& r) { r.cut_after = 30 * 1024; }));
+  gate.reply("GET", "/cut",
+             answer(200, pattern(100 * 1024), [](Reply& r) { r.cut_after = 30 * 1024; }));
   gate.reply("GET", "/long", answer(200, pattern(200 * 1024)));
   HttpAgent agent(assets::ca_bundle());
   const struct {
@@ -231,10 +239,10 @@ TEST(HttpAgent, GoesThroughTheProxyNamedInTheEnvironment) {
 TEST(HttpAgent, TrustsOnlyTheRootCertificatesItWasGiven) {
   test::TempDir dir;
   const test::RunResult made = test::run_program(
-      {.argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                "subjectAltName=IP:127.0.0.1", "-keyout", (dir / "key.pem").string(), "-out",
-                (dir / "cert.pem").string()},
+      {.argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", (dir / "key.pem").string(),
+                "-out", (dir / "cert.pem").string()},
        .env = {},
        .cwd = {},
        .stdout_file = {},
@@ -242,7 +250,9 @@ TEST(HttpAgent, TrustsOnlyTheRootCertificatesItWasGiven) {
       std::chrono::seconds(30));
   ASSERT_EQ(made.exit_code, 0) << made.err;
   httplib::SSLServer server((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
-  server.Get("/hello", [](const httplib::Request&, httplib::Response& r) { r.set_content("hi", "text/plain"); });
+  server.Get("/hello", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("hi", "text/plain");
+  });
   const int port = server.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   std::thread serving([&] { server.listen_after_bind(); });
@@ -252,7 +262,8 @@ TEST(HttpAgent, TrustsOnlyTheRootCertificatesItWasGiven) {
   Received refused;
   auto public_roots = fetch(public_agent, get(url), refused);
   const std::string own_pem = test::read_text(dir / "cert.pem");
-  const HttpAgent own_agent(std::span(reinterpret_cast<const unsigned char*>(own_pem.data()), own_pem.size()));
+  const HttpAgent own_agent(
+      std::span(reinterpret_cast<const unsigned char*>(own_pem.data()), own_pem.size()));
   Received trusted;
   auto own_root = fetch(own_agent, get(url), trusted);
   server.stop();

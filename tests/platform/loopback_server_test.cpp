@@ -1,12 +1,11 @@
 #include "platform/loopback_server.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -64,7 +63,8 @@ TEST(LoopbackServer, RefusesAnAddressItCannotListenOn) {
   auto taken = LoopbackServer::create("127.0.0.1:0");
   ASSERT_TRUE(taken);
   const std::string in_use = "127.0.0.1:" + std::to_string(taken->port());
-  for (const std::string& address : {std::string("127.0.0.1"), std::string("127.0.0.1:99999"), in_use}) {
+  for (const std::string& address :
+       {std::string("127.0.0.1"), std::string("127.0.0.1:99999"), in_use}) {
     EXPECT_FALSE(LoopbackServer::create(address)) << address;
   }
 }

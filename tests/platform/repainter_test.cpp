@@ -37,7 +37,7 @@ TEST(Repainter, KeepsTheEarliestDeadlineUntilItHasPassed) {
   auto deadline = repainter.take_deadline(now);
   ASSERT_TRUE(deadline);
   EXPECT_LE(*deadline, Repainter::Clock::now() + 1s);
-  EXPECT_EQ(repainter.take_deadline(now), deadline);  // not passed yet: still pending
+  EXPECT_EQ(repainter.take_deadline(now), deadline);        // not passed yet: still pending
   EXPECT_EQ(repainter.take_deadline(*deadline), deadline);  // passed: served and cleared
   EXPECT_FALSE(repainter.take_deadline(*deadline + 1h));
 }

@@ -11,10 +11,10 @@ TEST(ToUpper, UsesTheFullUnicodeMapping) {
     const char* out;
   } cases[] = {
       {"Ready to play", "READY TO PLAY"},
-      {"Straße", "STRASSE"},          // one character becomes two
-      {"ﬁnal", "FINAL"},              // a ligature splits
+      {"Straße", "STRASSE"},  // one character becomes two
+      {"ﬁnal", "FINAL"},      // a ligature splits
       {"émile ñandú", "ÉMILE ÑANDÚ"},
-      {"istanbul", "ISTANBUL"},       // no Turkish dotted capital I
+      {"istanbul", "ISTANBUL"},  // no Turkish dotted capital I
       {"ǆ", "Ǆ"},
       {"1 / 2 MB", "1 / 2 MB"},
       {"", ""},

@@ -75,7 +75,7 @@ TEST(VariableFont, TakesEachGlyphFromTheFirstFileThatHasIt) {
     char32_t c;
     bool in_latin;
   };
-  const Case cases[] = {{U'A', true}, {U'\u00C9', true}, {U'\u0141', false},
+  const Case cases[] = {{U'A', true},       {U'\u00C9', true},  {U'\u0141', false},
                         {U'\u0150', false}, {U'\u017D', false}, {U'\u0218', false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(std::to_string(std::uint32_t(test.c)));

@@ -40,8 +40,10 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   if (pid_ == 0) {
     ::setpgid(0, 0);
     for (const auto& [name, value] : options.env) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::close(0);

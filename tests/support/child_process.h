@@ -16,9 +16,9 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 struct ChildOptions {
   std::vector<std::string> argv;  // argv[0] is the program; found on PATH when it has no "/"
   EnvChanges env;
-  std::filesystem::path cwd;              // inherited when empty
-  std::filesystem::path stdout_file;      // /dev/null when empty
-  std::filesystem::path stderr_file;      // /dev/null when empty
+  std::filesystem::path cwd;          // inherited when empty
+  std::filesystem::path stdout_file;  // /dev/null when empty
+  std::filesystem::path stderr_file;  // /dev/null when empty
 };
 
 class ChildProcess {

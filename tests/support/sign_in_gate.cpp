@@ -23,8 +23,10 @@ void refuse(httplib::Response& response, const std::string& why) {
 }  // namespace
 
 SignInGate::SignInGate(TestGate& gate) {
-  gate.handle("GET", "/login", [this](const auto& request, auto& response) { login(request, response); });
-  gate.handle("POST", "/session", [this](const auto& request, auto& response) { session(request, response); });
+  gate.handle("GET", "/login",
+              [this](const auto& request, auto& response) { login(request, response); });
+  gate.handle("POST", "/session",
+              [this](const auto& request, auto& response) { session(request, response); });
 }
 
 void SignInGate::refuse_with(std::string error) {
@@ -70,7 +72,8 @@ void SignInGate::session(const httplib::Request& request, httplib::Response& res
   }
   std::lock_guard lock(mutex_);
   const auto found = challenge_of_grant_.find(body["grant"].get<std::string>());
-  if (found == challenge_of_grant_.end() || found->second != s256(body["verifier"].get<std::string>())) {
+  if (found == challenge_of_grant_.end() ||
+      found->second != s256(body["verifier"].get<std::string>())) {
     return refuse(response, "invalid_grant");
   }
   challenge_of_grant_.erase(found);  // a grant is good for one exchange

@@ -12,7 +12,8 @@ namespace {
 
 bool same_name(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -47,8 +48,12 @@ TestGate::TestGate() : server_(std::make_unique<httplib::Server>()) {
   const auto serve_all = [this](const httplib::Request& request, httplib::Response& response) {
     serve(request, response);
   };
-  server_->Get(".*", serve_all).Post(".*", serve_all).Put(".*", serve_all).Patch(".*", serve_all)
-      .Delete(".*", serve_all).Options(".*", serve_all);
+  server_->Get(".*", serve_all)
+      .Post(".*", serve_all)
+      .Put(".*", serve_all)
+      .Patch(".*", serve_all)
+      .Delete(".*", serve_all)
+      .Options(".*", serve_all);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test gate cannot bind to 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -120,9 +125,9 @@ void TestGate::serve(const httplib::Request& request, httplib::Response& respons
     });
   } else if (reply->cut_after || reply->chunk_delay.count() > 0) {
     auto body = std::make_shared<std::string>(reply->body);
-    stream_reply(response, *reply, body->size(), [body](std::size_t offset, char* out, std::size_t n) {
-      body->copy(out, n, offset);
-    });
+    stream_reply(
+        response, *reply, body->size(),
+        [body](std::size_t offset, char* out, std::size_t n) { body->copy(out, n, offset); });
   } else {
     response.set_content(reply->body, reply->content_type);
   }

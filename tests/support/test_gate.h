@@ -47,8 +47,7 @@ struct Reply {
 
 // A reply with `status` and `body`, the rest adjusted by `adjust`. (Designated initialisers that
 // leave fields out make GCC 12 warn.)
-inline Reply answer(int status, std::string body,
-                    const std::function<void(Reply&)>& adjust = {}) {
+inline Reply answer(int status, std::string body, const std::function<void(Reply&)>& adjust = {}) {
   Reply reply;
   reply.status = status;
   reply.body = std::move(body);

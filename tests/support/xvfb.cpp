@@ -16,8 +16,9 @@ Xvfb::Xvfb(int width, int height) {
   // -displayfd: the server picks a free display and writes its number to our stdout file once
   // it accepts connections, so there is no race over display numbers between parallel tests.
   ChildOptions options;
-  options.argv = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                  std::to_string(width) + "x" + std::to_string(height) + "x24"};
+  options.argv = {
+      "Xvfb", "-displayfd", "1", "-nolisten",
+      "tcp",  "-screen",    "0", std::to_string(width) + "x" + std::to_string(height) + "x24"};
   options.stdout_file = dir_ / "display";
   server_ = std::make_unique<ChildProcess>(options);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -52,7 +53,8 @@ std::optional<std::string> Xvfb::find_window(const std::string& title,
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     RunResult found = run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-    if (found.exit_code == 0 && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
+    if (found.exit_code == 0 && !found.out.empty())
+      return found.out.substr(0, found.out.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
@@ -63,8 +65,8 @@ Screenshot Xvfb::screenshot(const std::filesystem::path& keep_as) const {
   const RunResult taken = run({"import", "-window", "root", "png:" + file.string()});
   if (taken.exit_code != 0) throw std::runtime_error("import failed: " + taken.err);
   const std::string bytes = read_text(file);
-  auto image = platform::decode_image(
-      {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  auto image =
+      platform::decode_image({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
   if (!image) throw std::runtime_error("screenshot unreadable: " + image.error().message);
   return Screenshot{image->width, image->height, std::move(image->pixels)};
 }

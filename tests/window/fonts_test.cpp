@@ -48,8 +48,8 @@ TEST(InstallFonts, BakesSairaGlyphsFromBothFilesAtEverySize) {
     char32_t c;
     bool in_latin;
   };
-  const Case cases[] = {{U'A', true},         {U'\u00D3', true},  {U'\u0141', false},
-                        {U'\u0150', false},   {U'\u017B', false}, {U'\u0218', false},
+  const Case cases[] = {{U'A', true},       {U'\u00D3', true},  {U'\u0141', false},
+                        {U'\u0150', false}, {U'\u017B', false}, {U'\u0218', false},
                         {U'\u01C4', false}};
   for (float size : TEXT_SIZES) {
     const ImFont* font = gui.toolkit().font(size);

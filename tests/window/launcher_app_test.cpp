@@ -117,8 +117,7 @@ TEST_F(LauncherAppTest, PlayWithoutAGameShowsFailed) {
 
 TEST_F(LauncherAppTest, WatchesTheRunningGameAndForgetsItWhenItEnds) {
   test::write_text(dir / "game" / "quarnvale.exe", "#!/bin/sh\nexec sleep 60\n");
-  std::filesystem::permissions(dir / "game" / "quarnvale.exe",
-                               std::filesystem::perms::owner_all);
+  std::filesystem::permissions(dir / "game" / "quarnvale.exe", std::filesystem::perms::owner_all);
   post(1, Ready{"Ada", "1.0"});
   click(BUTTON);
   ASSERT_TRUE(app.game_process);

@@ -34,10 +34,8 @@ bool any_in(const test::Screenshot& shot, int x0, int y0, int x1, int y1, int r,
 // the primary Retry button with its accent block, and the logo's two colours.
 bool shows_failure_screen(const test::Screenshot& shot) {
   return near(shot.at(41, 470), 239, 232, 220) && near(shot.at(760, 458), 239, 232, 220) &&
-         near(shot.at(922, 502), 255, 59, 31) &&
-         any_in(shot, 100, 460, 700, 492, 255, 59, 31) &&
-         any_in(shot, 40, 40, 390, 98, 255, 59, 31) &&
-         any_in(shot, 40, 40, 390, 98, 239, 232, 220);
+         near(shot.at(922, 502), 255, 59, 31) && any_in(shot, 100, 460, 700, 492, 255, 59, 31) &&
+         any_in(shot, 40, 40, 390, 98, 255, 59, 31) && any_in(shot, 40, 40, 390, 98, 239, 232, 220);
 }
 
 struct Launcher {
@@ -73,7 +71,8 @@ TEST(RealWindow, OpensWithTheWindowOptionsAndDrawsTheOfflineFailure) {
 
   const test::RunResult props = x.run({"xprop", "-id", *window, "WM_CLASS", "WM_NORMAL_HINTS"});
   EXPECT_NE(props.out.find("WM_CLASS(STRING) = \"quarnvale-launcher\", \"quarnvale-launcher\""),
-            std::string::npos) << props.out;
+            std::string::npos)
+      << props.out;
   // Not resizable: the minimum and the maximum are the inner size.
   EXPECT_NE(props.out.find("minimum size: 960 by 540"), std::string::npos) << props.out;
   EXPECT_NE(props.out.find("maximum size: 960 by 540"), std::string::npos) << props.out;

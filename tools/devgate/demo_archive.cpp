@@ -35,8 +35,7 @@ bool add_header(archive* out, const char* name, mode_t type, std::uint64_t size)
 bool add_entry(archive* out, const char* name, mode_t type, const unsigned char* data,
                std::size_t size) {
   if (!add_header(out, name, type, size)) return false;
-  return size == 0 ||
-         archive_write_data(out, data, size) == static_cast<la_ssize_t>(size);
+  return size == 0 || archive_write_data(out, data, size) == static_cast<la_ssize_t>(size);
 }
 
 // Random bytes, so that gzip cannot shrink them and the archive really is that much bigger.
@@ -58,17 +57,16 @@ bool add_padding(archive* out, std::uint64_t size) {
 bool write_demo_archive(const std::filesystem::path& path, std::string& error,
                         std::uint64_t padding) {
   ArchivePtr out(archive_write_new(), &archive_write_free);
-  const bool ok =
-      archive_write_add_filter_gzip(out.get()) == ARCHIVE_OK &&
-      archive_write_set_format_pax_restricted(out.get()) == ARCHIVE_OK &&
-      archive_write_open_filename(out.get(), path.c_str()) == ARCHIVE_OK &&
-      add_entry(out.get(), "quarnvale-demo/", AE_IFDIR, nullptr, 0) &&
-      add_entry(out.get(), "quarnvale-demo/quarnvale.exe", AE_IFREG,
-                assets::data::demo_game_script, assets::data::demo_game_script_size) &&
-      add_padding(out.get(), padding) &&
-      archive_write_close(out.get()) == ARCHIVE_OK;
-  if (!ok) error = "cannot pack the demo game into " + path.string() + ": " +
-                   (archive_error_string(out.get()) ? archive_error_string(out.get()) : "unknown");
+  const bool ok = archive_write_add_filter_gzip(out.get()) == ARCHIVE_OK &&
+                  archive_write_set_format_pax_restricted(out.get()) == ARCHIVE_OK &&
+                  archive_write_open_filename(out.get(), path.c_str()) == ARCHIVE_OK &&
+                  add_entry(out.get(), "quarnvale-demo/", AE_IFDIR, nullptr, 0) &&
+                  add_entry(out.get(), "quarnvale-demo/quarnvale.exe", AE_IFREG,
+                            assets::data::demo_game_script, assets::data::demo_game_script_size) &&
+                  add_padding(out.get(), padding) && archive_write_close(out.get()) == ARCHIVE_OK;
+  if (!ok)
+    error = "cannot pack the demo game into " + path.string() + ": " +
+            (archive_error_string(out.get()) ? archive_error_string(out.get()) : "unknown");
   return ok;
 }
 

@@ -40,8 +40,8 @@ std::optional<FileDigest> FileDigests::of(const std::filesystem::path& path) {
   std::optional<FileDigest> digest;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    const Key key{path.string(), info.st_dev, info.st_ino, size, info.st_mtim.tv_sec,
-                  info.st_mtim.tv_nsec};
+    const Key key{path.string(), info.st_dev,         info.st_ino,
+                  size,          info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
     std::lock_guard lock(mutex_);  // one hash at a time keeps a big file from being read twice
     if (const auto hit = cache_.find(key); hit != cache_.end()) {
       digest = hit->second;

@@ -19,8 +19,8 @@ bool is_port(const std::string& text) {
 
 bool is_base64url(const std::string& text) {
   return !text.empty() && text.size() <= 128 && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
@@ -28,19 +28,30 @@ std::string html_escape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
 
 struct Answer {
-  std::string name;   // "grant" or "error"
+  std::string name;  // "grant" or "error"
   std::string value;
 };
 
@@ -57,13 +68,20 @@ std::string page(const std::string& account, const std::string& port, const std:
          "body{font-family:sans-serif;background:#14161a;color:#eee;display:grid;"
          "place-items:center;height:100vh;margin:0}"
          "button{background:#f2efe8;color:#14161a;border:0;padding:12px 32px;font-weight:bold}"
-         "</style></head><body><main><h1>Quarnvale</h1><p>" + lead + "</p>"
-         "<form method=\"get\" action=\"http://127.0.0.1:" + port + "/callback\">"
-         "<input type=\"hidden\" name=\"state\" value=\"" + state + "\">"
-         "<input type=\"hidden\" name=\"" + answer.name + "\" value=\"" + answer.value + "\">"
+         "</style></head><body><main><h1>Quarnvale</h1><p>" +
+         lead +
+         "</p>"
+         "<form method=\"get\" action=\"http://127.0.0.1:" +
+         port +
+         "/callback\">"
+         "<input type=\"hidden\" name=\"state\" value=\"" +
+         state +
+         "\">"
+         "<input type=\"hidden\" name=\"" +
+         answer.name + "\" value=\"" + answer.value +
+         "\">"
          "<button type=\"submit\" id=\"continue\">" +
-         (deny ? "Return to the launcher" : "Sign in") +
-         "</button></form></main></body></html>";
+         (deny ? "Return to the launcher" : "Sign in") + "</button></form></main></body></html>";
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ int serve(const Options& options, PublicationSource& publication) {
   stop_on_signals(server);
   add_routes(server, publication, digests, sign_ins, {options.auto_approve, options.deny});
   if (!options.quiet) log_requests(server);
-  const int port = options.port == 0 ? server.bind_to_any_port(options.host)
-                                     : (server.bind_to_port(options.host, options.port)
-                                            ? options.port : -1);
+  const int port = options.port == 0
+                       ? server.bind_to_any_port(options.host)
+                       : (server.bind_to_port(options.host, options.port) ? options.port : -1);
   if (port <= 0) {
     std::fprintf(stderr, "devgate: cannot listen on %s:%u\n", options.host.c_str(), options.port);
     return 1;

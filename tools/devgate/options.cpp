@@ -19,12 +19,32 @@ using ValueSetter = std::function<bool(Options&, const std::string&)>;
 
 const std::map<std::string, ValueSetter>& value_options() {
   static const std::map<std::string, ValueSetter> setters = {
-      {"--host", [](Options& o, const std::string& v) { o.host = v; return !v.empty(); }},
+      {"--host",
+       [](Options& o, const std::string& v) {
+         o.host = v;
+         return !v.empty();
+       }},
       {"--port", [](Options& o, const std::string& v) { return parse_port(v, o.port); }},
-      {"--port-file", [](Options& o, const std::string& v) { o.port_file = v; return !v.empty(); }},
-      {"--config", [](Options& o, const std::string& v) { o.config = v; return !v.empty(); }},
-      {"--work-dir", [](Options& o, const std::string& v) { o.work_dir = v; return !v.empty(); }},
-      {"--account", [](Options& o, const std::string& v) { o.account = v; return true; }},
+      {"--port-file",
+       [](Options& o, const std::string& v) {
+         o.port_file = v;
+         return !v.empty();
+       }},
+      {"--config",
+       [](Options& o, const std::string& v) {
+         o.config = v;
+         return !v.empty();
+       }},
+      {"--work-dir",
+       [](Options& o, const std::string& v) {
+         o.work_dir = v;
+         return !v.empty();
+       }},
+      {"--account",
+       [](Options& o, const std::string& v) {
+         o.account = v;
+         return true;
+       }},
   };
   return setters;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // What the devgate publishes: the account name and at most one game and one launcher release.
 // With a config file the publication follows that file, read again whenever it changes.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -8,16 +10,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 namespace qv::devgate {
 
 struct PublishedRelease {
   std::string version;
-  std::filesystem::path archive;          // the file that is served
-  std::string name;                       // the `archive` text of the record
-  std::optional<std::uint64_t> size;      // announced instead of the file's own
-  std::optional<std::string> sha256;      // announced instead of the file's own
+  std::filesystem::path archive;             // the file that is served
+  std::string name;                          // the `archive` text of the record
+  std::optional<std::uint64_t> size;         // announced instead of the file's own
+  std::optional<std::string> sha256;         // announced instead of the file's own
   std::chrono::milliseconds chunk_pause{0};  // slept between streamed chunks of the archive
 };
 

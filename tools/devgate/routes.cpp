@@ -56,13 +56,16 @@ void send_file(Response& res, const std::filesystem::path& path, std::chrono::mi
     if (fd >= 0) ::close(fd);
     return plain(res, 500, "the archive cannot be read");
   }
-  const std::shared_ptr<int> file(new int(fd), [](int* f) { ::close(*f); delete f; });
+  const std::shared_ptr<int> file(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
   res.set_content_provider(
       static_cast<std::size_t>(info.st_size), "application/octet-stream",
       [file, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         std::array<char, kChunk> buffer;
-        const ssize_t n = ::pread(*file, buffer.data(), std::min(length, kChunk),
-                                  static_cast<off_t>(offset));
+        const ssize_t n =
+            ::pread(*file, buffer.data(), std::min(length, kChunk), static_cast<off_t>(offset));
         if (n <= 0 || !sink.write(buffer.data(), static_cast<std::size_t>(n))) return false;
         if (static_cast<std::size_t>(n) < length) std::this_thread::sleep_for(pause);
         return true;
@@ -75,9 +78,10 @@ using ReleaseField = std::optional<PublishedRelease> Publication::*;
 void add_release_routes(httplib::Server& server, const std::string& path, ReleaseField field,
                         bool guarded, PublicationSource& publication, FileDigests& digests,
                         SignInStore& sign_ins) {
-  const auto find = [=, &publication, &sign_ins](const Request& req, Response& res)
-      -> std::optional<PublishedRelease> {
-    if (guarded && !authorised(req, sign_ins)) return plain(res, 401, "sign in first"), std::nullopt;
+  const auto find = [=, &publication, &sign_ins](const Request& req,
+                                                 Response& res) -> std::optional<PublishedRelease> {
+    if (guarded && !authorised(req, sign_ins))
+      return plain(res, 401, "sign in first"), std::nullopt;
     const auto current = publication.current();
     if (!right_target(req) || !((*current).*field)) {
       return plain(res, 404, "no release is published"), std::nullopt;
@@ -101,8 +105,8 @@ void add_session_route(httplib::Server& server, SignInStore& sign_ins) {
         !body.contains("verifier") || !body["verifier"].is_string()) {
       return plain(res, 400, "expected {\"grant\": ..., \"verifier\": ...}");
     }
-    const auto token = sign_ins.exchange(body["grant"].get<std::string>(),
-                                         body["verifier"].get<std::string>());
+    const auto token =
+        sign_ins.exchange(body["grant"].get<std::string>(), body["verifier"].get<std::string>());
     if (!token) return plain(res, 400, "the grant is unknown, used, or the verifier is wrong");
     res.set_content(json{{"token", *token}}.dump(), "application/json");
   });
