@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "closed_port.h"
 #include "core/local_files.h"
 #include "gate/download.h"
 #include "platform/crypto.h"
 #include "platform/file.h"
 #include "support/child_process.h"
+#include "support/closed_port.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "closed_port.h"
 #include "core/flows.h"
+#include "support/closed_port.h"
 #include "support/temp_dir.h"
 
 namespace qv {

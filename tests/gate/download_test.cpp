@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/crypto.h"
+#include "support/pattern.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
 
@@ -14,6 +15,7 @@ namespace qv {
 namespace {
 
 using test::answer;
+using test::pattern;
 using test::Reply;
 using test::TempDir;
 using test::TestGate;
@@ -25,12 +27,6 @@ std::string digest_of(const std::string& bytes) {
   std::string hex;
   hex_lower(platform::sha256(std::as_bytes(std::span(bytes.data(), bytes.size()))), hex);
   return hex;
-}
-
-std::string pattern(std::size_t size) {
-  std::string body(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
-  return body;
 }
 
 Release release_for(const std::string& body) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "support/closed_port.h"
 #include "support/test_gate.h"
 
 namespace qv {
@@ -20,11 +21,6 @@ constexpr const char* kLauncher = "/launcher?target=windows-x86_64";
 constexpr const char* kReleaseJson =
     R"({"version":"1.2.0","archive":"game-1.2.0.zip","size":42,"sha256":"ab"})";
 const Release kParsedRelease{"1.2.0", "game-1.2.0.zip", 42, "ab"};
-
-int closed_port() {
-  TestGate gate;
-  return gate.port();
-}
 
 // "ok", or the error's display text: one value to compare per case.
 template <class T>
@@ -154,7 +150,7 @@ TEST(GateRequests, FollowRedirects) {
 }
 
 TEST(GateRequests, AreOfflineOnlyWhenNoResponseCame) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string refused = test::closed_gate_url();
   for (const std::string& base : {refused, std::string("///"), std::string("not a url")}) {
     const GateClient gate = create_gate_client(base);
     auto account = get_account(gate, "t");
@@ -206,7 +202,7 @@ TEST(GatePostJson, PostsJsonAndPassesOnEveryFailure) {
   EXPECT_EQ(answer->body, R"({"token":"t"})");
   EXPECT_EQ(server.requests().at(0).header("Content-Type"), "application/json; charset=utf-8");
 
-  const GateClient gone = create_gate_client("http://127.0.0.1:" + std::to_string(closed_port()));
+  const GateClient gone = create_gate_client(test::closed_gate_url());
   auto refused = gate_post_json(gone, "/session", "{}");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(is<platform::HttpError>(*refused.error()));

@@ -11,6 +11,9 @@
 
 #include "assets.h"
 #include "support/child_process.h"
+#include "support/closed_port.h"
+#include "support/pattern.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
 
@@ -18,7 +21,9 @@ namespace qv::platform {
 namespace {
 
 using test::answer;
+using test::pattern;
 using test::Reply;
+using test::ScopedEnv;
 using test::TestGate;
 
 // What one request delivered, in the order the agent delivered it.
@@ -51,37 +56,6 @@ HttpRequest get(std::string url, std::optional<std::pair<std::string, std::strin
   request.url = std::move(url);
   request.header = std::move(header);
   return request;
-}
-
-// A port that was just free and is closed again: connecting to it is refused.
-int closed_port() {
-  TestGate gate;
-  return gate.port();
-}
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::string pattern(std::size_t size) {
-  std::string body(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
-  return body;
 }
 
 TEST(HttpAgent, StreamsALargeBodyInBoundedPiecesAfterTheStatus) {
@@ -189,8 +163,7 @@ TEST(HttpAgent, TellsWhereATransferFailed) {
     std::size_t stop_after;
     HttpFailure::Stage stage;
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(closed_port()) + "/x", SIZE_MAX,
-       HttpFailure::Stage::NoResponse},
+      {test::closed_gate_url() + "/x", SIZE_MAX, HttpFailure::Stage::NoResponse},
       {"not a url", SIZE_MAX, HttpFailure::Stage::NoResponse},
       {"", SIZE_MAX, HttpFailure::Stage::NoResponse},
       {"ftp://127.0.0.1/x", SIZE_MAX, HttpFailure::Stage::NoResponse},
