@@ -38,17 +38,17 @@ if ! has_deb_src; then
   $sudo apt-get update -qq
 fi
 
-# The newest Debian revision of the wanted upstream version (security updates included).
-pick_version() {
+# The Debian revisions of the wanted upstream version, newest first (security updates included).
+pick_versions() {
   apt-cache showsrc "$package" 2>/dev/null | awk '/^Version:/ {print $2}' |
-    grep -E "^([0-9]+:)?${upstream//./\\.}([+~-]|$)" | sort -V | tail -n 1 || true
+    grep -E "^([0-9]+:)?${upstream//./\\.}([+~-]|$)" | sort -uVr || true
 }
-version=$(pick_version)
-if [ -z "$version" ]; then
+versions=$(pick_versions)
+if [ -z "$versions" ]; then
   $sudo apt-get update -qq
-  version=$(pick_version)
+  versions=$(pick_versions)
 fi
-if [ -z "$version" ]; then
+if [ -z "$versions" ]; then
   echo "debian-source: no source package $package at version $upstream" >&2
   exit 1
 fi
@@ -59,10 +59,22 @@ trap 'rm -rf "$work"' EXIT
 (
   cd "$work"
   # apt warns that it cannot sandbox a download into a private folder; say only real failures.
-  apt-get source --download-only -qq "$package=$version" >/dev/null 2>apt.log || {
+  # --only-source: a binary package of the same name must not pick the version. A mirror can
+  # list a revision whose files it lacks; an older revision of the same upstream version serves.
+  fetched=""
+  for version in $versions; do
+    if apt-get source --only-source --download-only -qq "$package=$version" >/dev/null 2>apt.log; then
+      fetched=$version
+      break
+    fi
+    rm -f ./*.dsc ./*.tar.* ./*.diff.gz
+  done
+  if [ -z "$fetched" ]; then
     cat apt.log >&2
     exit 1
-  }
+  fi
+  [ "$fetched" = "$(echo "$versions" | head -n 1)" ] ||
+    echo "debian-source: $package $(echo "$versions" | head -n 1) is missing on the mirror; using $fetched" >&2
   dsc=$(ls ./*.dsc)
   dpkg-source --no-check -x "$dsc" unpacked >/dev/null
 )
