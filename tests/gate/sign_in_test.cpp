@@ -198,6 +198,9 @@ struct CallbackCase {
   std::string failure;               // the error's text when there is no grant
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const CallbackCase& c, std::ostream* os) { *os << c.name; }
+
 class SignInCallback : public SignIn, public ::testing::WithParamInterface<CallbackCase> {};
 
 TEST_P(SignInCallback, AnswersEachRequestAndEndsAsTheCallbackSays) {
@@ -335,6 +338,9 @@ struct ExchangeCase {
   std::string display;  // empty: the component's own words, not checked
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
+
 class SignInExchange : public SignIn, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(SignInExchange, PassesTheFailureOn) {
@@ -375,6 +381,9 @@ struct OpenerCase {
   int code;
   std::string display;  // empty: the system's own words, not checked
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const OpenerCase& c, std::ostream* os) { *os << c.name; }
 
 class SignInOpener : public SignIn, public ::testing::WithParamInterface<OpenerCase> {};
 

@@ -36,6 +36,9 @@ struct ClickCase {
   std::optional<Action> expected;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
 const Ready READY{"Ada", "1.2.0"};
 
 class DrawWindowClick : public testing::TestWithParam<ClickCase> {};

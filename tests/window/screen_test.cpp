@@ -17,6 +17,9 @@ struct ScreenCase {
   bool version_and_account = false;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
 class ScreenFor : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenFor, ShowsTheStatusButtonAndLabels) {
