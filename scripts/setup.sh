@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config make
   # libraries
   libcurl4-openssl-dev libssl-dev ca-certificates nlohmann-json3-dev libcpp-httplib-dev
-  liburiparser-dev libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
+  libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
   libstb-dev librsvg2-dev libicu-dev libgtest-dev libgmock-dev
   # font package and asset script
   nodejs npm python3 python3-fonttools python3-brotli python3-shapely librsvg2-bin

@@ -13,7 +13,8 @@ struct Uri {
   std::optional<std::string> query;
 };
 
-// Parses a URI reference (origin-form like "/cb?x=1", or an absolute URI). Pure; any thread.
+// Parses a request target: a relative reference such as the origin form "/cb?x=1", or an
+// absolute URI whose scheme is followed by "//" and an authority. Pure; any thread.
 [[nodiscard]] Expected<Uri, UriError> parse_uri(std::string_view text);
 
 }  // namespace qv::platform
