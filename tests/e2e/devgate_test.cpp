@@ -135,6 +135,48 @@ TEST(DevGate, ServesTheDemoGameThatItsRecordDescribes) {
   EXPECT_NE(listing.out.find("quarnvale-demo/quarnvale.exe"), std::string::npos);
 }
 
+// The bytes of `member` in a served .tar.gz, as `tar` extracts them.
+std::string tar_member(const std::string& archive, const std::string& member) {
+  TempDir dir;
+  write_text(dir / "game.tar.gz", archive);
+  ChildOptions tar;
+  tar.argv = {"tar", "-xzOf", (dir / "game.tar.gz").string(), member};
+  return run_program(tar).out;
+}
+
+TEST(DevGate, PublishesTheGameExecutableItIsGiven) {
+  TempDir dir;
+  // Bytes a text pipeline would mangle: a NUL, a CR LF and a lone high byte.
+  constexpr char kGame[] = "MZ\0\x90\r\nnot a script\xff";
+  const std::string game(kGame, sizeof kGame - 1);
+  write_text(dir / "game.exe", game);
+  const auto config = dir / "gate.json";
+  DevGateProcess::write_config(config, R"({"game": {"version": "1.0.0"}})");
+  DevGateProcess gate(
+      {"--auto-approve", "--game", (dir / "game.exe").string(), "--config", config.string()});
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  httplib::Client client("127.0.0.1", gate.port());
+  const auto headers = bearer(sign_in_directly(gate));
+  const auto plain = client.Get(kGameArchive, headers);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(tar_member(plain->body, "quarnvale-demo/quarnvale.exe"), game);
+
+  DevGateProcess::write_config(config, R"({"game": {"version": "1.0.0", "padding": 1000}})");
+  const auto padded = client.Get(kGameArchive, headers);
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(tar_member(padded->body, "quarnvale-demo/quarnvale.exe"), game)
+      << "the padded archive keeps the given game";
+  EXPECT_EQ(tar_member(padded->body, "quarnvale-demo/padding.bin").size(), 1000u);
+  const auto listing = tar_listing(padded->body);
+  EXPECT_NE(listing.out.find("-rwxr-xr-x"), std::string::npos) << listing.out;
+
+  ChildOptions missing;
+  missing.argv = {QV_DEVGATE_EXE, "--game", (dir / "no-such.exe").string()};
+  const auto refused = run_program(missing);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("cannot read the game"), std::string::npos) << refused.err;
+}
+
 TEST(DevGate, FollowsItsConfigFileWhileRunning) {
   TempDir dir;
   const auto config = dir / "gate.json";

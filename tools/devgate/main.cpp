@@ -125,7 +125,7 @@ int run(const Options& options) {
   }
   const fs::path demo = work.path / kDemoArchiveName;
   std::string error;
-  if (!write_demo_archive(demo, error)) {
+  if (!write_demo_archive(demo, options.game, error)) {
     std::fprintf(stderr, "devgate: %s\n", error.c_str());
     return 1;
   }

@@ -40,6 +40,11 @@ const std::map<std::string, ValueSetter>& value_options() {
          o.work_dir = v;
          return !v.empty();
        }},
+      {"--game",
+       [](Options& o, const std::string& v) {
+         o.game = v;
+         return !v.empty();
+       }},
       {"--account",
        [](Options& o, const std::string& v) {
          o.account = v;
@@ -102,6 +107,8 @@ Options:
                     while the devgate runs; replace it by a rename for an atomic change
   --work-dir DIR    where the demo game's archive is packed (default: a temporary directory that
                     is removed when the devgate stops)
+  --game FILE       publish FILE as the demo game's quarnvale.exe instead of the built-in
+                    shell script (for example the demo game built as a Windows program)
   --account NAME    the account name that GET /account answers (default "Demo Player")
   --auto-approve    /login sends the browser straight back to the launcher (for headless
                     browsers) instead of showing a page with a button
@@ -109,8 +116,8 @@ Options:
   --quiet           do not log requests (the log shows method, path and status only)
   -h, --help        show this text
 
-Without --config the demo game (quarnvale-demo/quarnvale.exe, a shell script) is published as
-version "1.0.0" and no launcher release is published.
+Without --config the demo game (quarnvale-demo/quarnvale.exe: the shell script, or the file
+given with --game) is published as version "1.0.0" and no launcher release is published.
 
 The config file is a JSON object; every key is optional:
   {

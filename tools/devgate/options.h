@@ -14,6 +14,7 @@ struct Options {
   std::filesystem::path port_file;
   std::filesystem::path config;    // empty: publish the demo game only
   std::filesystem::path work_dir;  // empty: a fresh temporary directory, removed at exit
+  std::filesystem::path game;      // empty: the built-in demo script is the game's executable
   std::string account = "Demo Player";
   bool auto_approve = false;
   bool deny = false;
