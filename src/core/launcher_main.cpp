@@ -1,6 +1,7 @@
 #include "core/launcher_main.h"
 
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "core/launcher_identity.h"
@@ -13,20 +14,32 @@ std::string gate_base_address(const std::expected<std::string, platform::VarProb
   return QV_DEFAULT_GATE_URL;
 }
 
-Result<std::filesystem::path> data_root_from(
-    const std::optional<std::string>& launcher_dir,
-    const std::optional<std::filesystem::path>& local_data) {
-  if (launcher_dir) return std::filesystem::path(*launcher_dir);
-  if (local_data) return *local_data / "quarnvale";
-  return fail(message_error("no local data directory"));
+Result<std::filesystem::path> data_root_from(const std::optional<std::string>& launcher_dir,
+                                             const std::optional<std::filesystem::path>& local_data,
+                                             const std::filesystem::path& working_dir) {
+  std::filesystem::path root;
+  if (launcher_dir) {
+    root = *launcher_dir;
+  } else if (local_data) {
+    root = *local_data / "quarnvale";
+  } else {
+    return fail(message_error("no local data directory"));
+  }
+  // The game runs in "game" and resolves the data directory it is given from there, so a root
+  // relative to the launcher's working directory would put the game's data inside the game.
+  if (working_dir.empty() || !root.is_relative()) return root;
+  return root.empty() ? working_dir : working_dir / root;
 }
 
 Result<void> launcher_main(const WindowRunner& run_window) {
   const std::string base_address = gate_base_address(platform::var_text("QUARNVALE_GATE_URL"));
   const std::optional<std::string> launcher_dir = platform::var_os("QUARNVALE_LAUNCHER_DIR");
+  // Without a working directory (it was removed) the root stays relative: nothing better exists.
+  std::error_code no_working_dir;
+  const std::filesystem::path working_dir = std::filesystem::current_path(no_working_dir);
   // The folder is asked for only when the variable does not name the data root.
-  auto data_root =
-      data_root_from(launcher_dir, launcher_dir ? std::nullopt : platform::local_data_dir());
+  auto data_root = data_root_from(
+      launcher_dir, launcher_dir ? std::nullopt : platform::local_data_dir(), working_dir);
   if (!data_root) return fail(std::move(data_root.error()));
 
   auto identity = launcher_identity(*data_root / "bin");

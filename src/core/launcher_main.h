@@ -20,11 +20,13 @@ using WindowRunner = std::function<Result<void>(SharedDataRef shared)>;
 [[nodiscard]] std::string gate_base_address(
     const std::expected<std::string, platform::VarProblem>& variable);
 
-// The data root from QUARNVALE_LAUNCHER_DIR (used unchanged when set, even empty), else the local
-// data folder joined with "quarnvale", else "no local data directory". Pure.
+// The data root from QUARNVALE_LAUNCHER_DIR (when set, even empty), else the local data folder
+// joined with "quarnvale", else "no local data directory"; a relative root (an empty one
+// included) is taken from `working_dir`, so that every path under it is absolute. Pure.
 [[nodiscard]] Result<std::filesystem::path> data_root_from(
     const std::optional<std::string>& launcher_dir,
-    const std::optional<std::filesystem::path>& local_data);
+    const std::optional<std::filesystem::path>& local_data,
+    const std::filesystem::path& working_dir);
 
 // Returns once the window has closed, or with the error that stopped the start. Does not return
 // after handing over to the installed launcher. Main thread only.

@@ -53,7 +53,8 @@ Result<DownloadTarget> create_download_file(const std::filesystem::path& data_ro
         message_error("the archive name " + quoted_literal(archive) + " is not a plain file name"));
   }
   std::error_code code;
-  std::filesystem::create_directories(data_root, code);
+  // An empty data root is the working directory, which exists (and cannot be created by name).
+  if (!data_root.empty()) std::filesystem::create_directories(data_root, code);
   if (code) return fail(pass_on(platform::io_error(code, data_root)));
   std::filesystem::path path = data_root / archive;
   auto file = platform::File::create(path);

@@ -15,7 +15,7 @@ enum class VarProblem { Absent, NotUnicode };
 // The variable's value as raw bytes, whatever their encoding; none when it is absent.
 [[nodiscard]] std::optional<std::string> var_os(const std::string& name);
 // The per-user local application data folder: $XDG_DATA_HOME, else $HOME/.local/share (empty
-// values count as unset); none when neither is set.
+// values, and a relative XDG_DATA_HOME, count as unset); none when neither is set.
 [[nodiscard]] std::optional<std::filesystem::path> local_data_dir();
 // Whether `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 // Pure.

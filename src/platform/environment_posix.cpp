@@ -64,7 +64,10 @@ std::expected<std::string, VarProblem> var_text(const std::string& name) {
 }
 
 std::optional<std::filesystem::path> local_data_dir() {
-  if (auto data_home = non_empty("XDG_DATA_HOME")) return std::filesystem::path(*data_home);
+  // The XDG base directory rules say a relative path in these variables is to be ignored.
+  if (auto data_home = non_empty("XDG_DATA_HOME"); data_home && data_home->starts_with('/')) {
+    return std::filesystem::path(*data_home);
+  }
   if (auto home = non_empty("HOME")) return std::filesystem::path(*home) / ".local" / "share";
   return std::nullopt;
 }

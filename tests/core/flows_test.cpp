@@ -435,6 +435,50 @@ TEST(Flows, AnotherLauncherVersionReplacesTheLauncherAndEndsTheCheck) {
   EXPECT_EQ(f.gate.count("GET", ACCOUNT), 0u);  // the session is not read
 }
 
+// Makes `dir` the process's working directory until the object goes.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir) : old_(fs::current_path()) {
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  ~WorkingDirectory() { fs::current_path(old_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path old_;
+};
+
+// An empty data root is the working directory: both installs land there as anywhere else.
+TEST(Flows, AnEmptyDataRootInstallsIntoTheWorkingDirectory) {
+  {
+    Fixture f;
+    f.session("tok");
+    f.account();
+    f.game("2.0");
+    f.shared.data_root = "";
+    WorkingDirectory inside(f.root);
+    Recorder recorder;
+    update_worker(f.shared, recorder.reporter());
+    expect_lines({"Downloading(Ann, 2.0 of *", "Ready(Ann, 2.0)"}, recorder.lines());
+    EXPECT_EQ(test::read_text(f.root / "game" / "quarnvale.exe"), "game 2.0");
+  }
+  {
+    Fixture f;
+    const Published launcher = launcher_archive(f.dir / "published", "0.2.0");
+    f.gate.reply("GET", LAUNCHER, json_reply(launcher.json()));
+    f.gate.reply("GET", LAUNCHER_ARCHIVE, serve_file(launcher.file));
+    f.shared.data_root = "";
+    f.shared.identity.installed_exe = fs::path("bin") / "quarnvale-launcher.exe";
+    WorkingDirectory inside(f.root);
+    Recorder recorder;
+    check_worker(f.shared, recorder.reporter());
+    EXPECT_EQ(describe(recorder.states().back()), "LauncherUpdated");
+    EXPECT_EQ(test::read_text(f.root / "bin" / "quarnvale-launcher.exe"), "launcher 0.2.0");
+  }
+}
+
 // Two update flows started together share one archive name and the install directories; the
 // second must wait for the first and then find the game installed.
 TEST(Flows, OverlappingUpdatesInstallOnce) {

@@ -22,20 +22,26 @@ TEST(GateBaseAddress, UsesTheVariableOnlyWhenItIsUnicode) {
   EXPECT_EQ(gate_base_address(std::unexpected(VarProblem::NotUnicode)), built_in);
 }
 
-TEST(DataRoot, ComesFromTheVariableElseTheLocalDataFolder) {
+TEST(DataRoot, ComesFromTheVariableElseTheLocalDataFolderMadeAbsolute) {
   struct Case {
     std::optional<std::string> launcher_dir;
     std::optional<fs::path> local_data;
+    fs::path working_dir;
     std::optional<fs::path> expected;  // none: "no local data directory"
   };
   const Case cases[] = {
-      {"/srv/q\xff", "/home/a/.local/share", "/srv/q\xff"},
-      {"", "/home/a/.local/share", ""},
-      {std::nullopt, "/home/a/.local/share", "/home/a/.local/share/quarnvale"},
-      {std::nullopt, std::nullopt, std::nullopt},
+      {"/srv/q\xff", "/home/a/.local/share", "/w", "/srv/q\xff"},
+      {"", "/home/a/.local/share", "/w", "/w"},
+      {"rel", "/home/a/.local/share", "/w", "/w/rel"},
+      {"../up/q", std::nullopt, "/w/x", "/w/x/../up/q"},
+      {std::nullopt, "/home/a/.local/share", "/w", "/home/a/.local/share/quarnvale"},
+      {std::nullopt, "home/.local/share", "/w", "/w/home/.local/share/quarnvale"},
+      // No working directory to be had: the root stays as it is.
+      {"rel", std::nullopt, "", "rel"},
+      {std::nullopt, std::nullopt, "/w", std::nullopt},
   };
   for (const Case& c : cases) {
-    auto root = data_root_from(c.launcher_dir, c.local_data);
+    auto root = data_root_from(c.launcher_dir, c.local_data, c.working_dir);
     if (c.expected) {
       ASSERT_TRUE(root.has_value());
       EXPECT_EQ(*root, *c.expected);
@@ -161,6 +167,36 @@ TEST(LauncherStart, EmptyDataRootIsTheWorkingDirectory) {
       run_launcher({"x"}, {{"QUARNVALE_LAUNCHER_DIR", ""}}, dir.path(), dir / "bin" / "args");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.handed_over_args, "[x]");
+}
+
+// The installed launcher is started by its path under the data root, so the path it was
+// started by shows whether the data root was made absolute; a relative XDG_DATA_HOME is passed
+// over for HOME's folder.
+TEST(LauncherStart, DataRootIsAbsoluteWhateverTheVariablesSay) {
+  struct Case {
+    test::EnvChanges env;
+    fs::path launcher_dir;  // under the working directory
+  };
+  const Case cases[] = {
+      {{{"QUARNVALE_LAUNCHER_DIR", ""}}, ""},
+      {{{"QUARNVALE_LAUNCHER_DIR", "rel"}}, "rel"},
+      {{{"QUARNVALE_LAUNCHER_DIR", std::nullopt}, {"XDG_DATA_HOME", "xdg"}, {"HOME", "."}},
+       fs::path(".local") / "share" / "quarnvale"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const fs::path bin = dir / c.launcher_dir / "bin";
+    SCOPED_TRACE(bin.string());
+    test::write_text(bin / "quarnvale-launcher.exe",
+                     "#!/bin/sh\nprintf '%s' \"$0\" > \"$(dirname \"$0\")/program.tmp\"\n"
+                     "mv \"$(dirname \"$0\")/program.tmp\" \"$(dirname \"$0\")/args\"\n");
+    fs::permissions(bin / "quarnvale-launcher.exe", fs::perms::owner_all);
+    const Outcome result = run_launcher({}, c.env, dir.path(), bin / "args");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(fs::path(result.handed_over_args).lexically_normal(),
+              (fs::canonical(dir.path()) / c.launcher_dir / "bin" / "quarnvale-launcher.exe")
+                  .lexically_normal());
+  }
 }
 
 TEST(LauncherStart, ADirectoryAsTheInstalledLauncherFailsTheHandOver) {
