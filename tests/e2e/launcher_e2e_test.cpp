@@ -1,14 +1,14 @@
 // The built launcher driven like a player would: real window, real clicks, real browser, the
-// devgate as its gate. Evidence: files under the data root, processes, and screenshots.
+// devgate as its gate. Evidence: files under the data root, processes, and screenshots. Every road
+// runs against each configured build: the native launcher, and the Windows one under Wine.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "devgate_process.h"
+#include "launcher_build.h"
 #include "launcher_session.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-const fs::path kDemoGame = fs::path(QV_SOURCE_DIR) / "tools/devgate/demo-game/quarnvale.exe";
 
 bool same_region(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
@@ -41,16 +39,22 @@ bool release_checked(const DevGateProcess& gate, LauncherSession& launcher) {
          eventually([&] { return launcher.button_active(); });
 }
 
-void seed_installed_game(const fs::path& root, const std::string& version) {
+void seed_installed_game(const LauncherBuild& build, const fs::path& root,
+                         const std::string& version) {
   fs::create_directories(root / "game");
-  fs::copy_file(kDemoGame, root / "game" / "quarnvale.exe");
+  fs::copy_file(build.game_file(), root / "game" / "quarnvale.exe");
   write_text(root / "game" / "version", version);
 }
 
-TEST(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
-  DevGateProcess gate({"--auto-approve"});
+class LauncherEndToEnd : public ::testing::TestWithParam<LauncherBuild> {};
+
+INSTANTIATE_TEST_SUITE_P(Builds, LauncherEndToEnd, ::testing::ValuesIn(launcher_builds()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve"}));
   ASSERT_NE(gate.port(), 0) << gate.output();
-  LauncherSession launcher(gate.url());
+  LauncherSession launcher(gate.url(), GetParam());
   ASSERT_TRUE(launcher.start()) << read_text(launcher.dir() / "launcher.err");
   ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
   launcher.shot("road-1-signed-out");
@@ -76,18 +80,25 @@ TEST(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
   EXPECT_TRUE(eventually([&] { return !launcher.button_active(); })) << "Playing is disabled";
   launcher.shot("road-4-playing");
   const std::string record = read_text(log);
-  EXPECT_NE(record.find("cwd=" + fs::canonical(launcher.root() / "game").string() + "\n"),
+  EXPECT_NE(record.find("cwd=" + launcher.os_path(fs::canonical(launcher.root() / "game")) + "\n"),
             std::string::npos)
       << record;
-  EXPECT_NE(record.find("data_dir=" + (launcher.root() / "data").string() + "\n"),
+  EXPECT_NE(record.find("data_dir=" + launcher.os_path(launcher.root() / "data") + "\n"),
             std::string::npos)
       << record;
   EXPECT_NE(record.find("arguments=0\n"), std::string::npos) << record;
   ASSERT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play again after the game";
+  launcher.shot("road-5-game-ended");
+
+  launcher.click_button();  // Play again
+  ASSERT_TRUE(eventually([&] {
+    return read_text(log).find("pid=", record.size()) != std::string::npos;
+  })) << "a second run of the game appends to its log";
+  EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play after the second run";
 
   launcher.click_logout();
   EXPECT_TRUE(eventually([&] { return !fs::exists(launcher.session_file()); }));
-  launcher.shot("road-5-signed-out-again");
+  launcher.shot("road-6-signed-out-again");
 }
 
 bool accent(const Screenshot::Pixel& p) { return p.r > 225 && p.g > 30 && p.g < 90 && p.b < 60; }
@@ -106,7 +117,7 @@ bool partly_filled(const LauncherSession& launcher, const Screenshot& shot) {
   return accent(launcher.at(shot, 50, 476)) && !accent(launcher.at(shot, 700, 476));
 }
 
-TEST(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
+TEST_P(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
   TempDir dir;
   const auto config = dir / "gate.json";
   // 4,000,000 bytes in 64 KiB chunks, 120 ms apart: about 61 chunks over 7.3 s, room enough
@@ -115,9 +126,9 @@ TEST(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
   DevGateProcess::write_config(config, R"({"game": {"version": "1.0.0", "padding": )" +
                                            std::to_string(kPadding) +
                                            R"(, "chunk_pause_ms": 120}})");
-  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve", "--config", config.string()}));
   ASSERT_NE(gate.port(), 0) << gate.output();
-  LauncherSession launcher(gate.url());
+  LauncherSession launcher(gate.url(), GetParam());
   write_text(launcher.session_file(), sign_in_directly(gate));
   ASSERT_TRUE(launcher.start());
   ASSERT_TRUE(release_checked(gate, launcher));
@@ -150,10 +161,10 @@ TEST(LauncherEndToEnd, ShowsTheDownloadGrowUntilReady) {
   EXPECT_EQ(fill_end(launcher, launcher.shot("progress-3-ready")), 0);
 }
 
-TEST(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
-  DevGateProcess gate;
+TEST_P(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
+  DevGateProcess gate(GetParam().gate_args());
   ASSERT_NE(gate.port(), 0) << gate.output();
-  LauncherSession launcher(gate.url(), /*browser=*/false);
+  LauncherSession launcher(gate.url(), GetParam(), /*browser=*/false);
   ASSERT_TRUE(launcher.start());
   ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
   const Screenshot signed_out = launcher.shot("cancel-1-signed-out");
@@ -168,16 +179,16 @@ TEST(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
   EXPECT_FALSE(fs::exists(launcher.session_file()));
 }
 
-TEST(LauncherEndToEnd, CorruptDownloadFailsAndRetryOfflineOffersTheInstalledGame) {
+TEST_P(LauncherEndToEnd, CorruptDownloadFailsAndRetryOfflineOffersTheInstalledGame) {
   TempDir dir;
   const auto config = dir / "gate.json";
   DevGateProcess::write_config(
       config, R"({"game": {"version": "2.0.0", "sha256": ")" + std::string(64, '0') + R"("}})");
-  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve", "--config", config.string()}));
   ASSERT_NE(gate.port(), 0) << gate.output();
-  LauncherSession launcher(gate.url());
+  LauncherSession launcher(gate.url(), GetParam());
   write_text(launcher.session_file(), sign_in_directly(gate));
-  seed_installed_game(launcher.root(), "1.0.0");
+  seed_installed_game(GetParam(), launcher.root(), "1.0.0");
   ASSERT_TRUE(launcher.start());
   ASSERT_TRUE(release_checked(gate, launcher));
   const Screenshot online = launcher.shot("corrupt-1-update-available");
@@ -198,38 +209,34 @@ TEST(LauncherEndToEnd, CorruptDownloadFailsAndRetryOfflineOffersTheInstalledGame
   EXPECT_TRUE(eventually([&] { return fs::exists(launcher.root() / "data/demo-game.log"); }));
 }
 
-TEST(LauncherEndToEnd, WithoutASessionAnUnreachableGateFails) {
+TEST_P(LauncherEndToEnd, WithoutASessionAnUnreachableGateFails) {
   int dead_port = 0;
   {
     DevGateProcess gate;
     dead_port = gate.port();
   }
   ASSERT_NE(dead_port, 0);
-  LauncherSession launcher("http://127.0.0.1:" + std::to_string(dead_port));
-  seed_installed_game(launcher.root(), "1.0.0");
+  LauncherSession launcher("http://127.0.0.1:" + std::to_string(dead_port), GetParam());
+  seed_installed_game(GetParam(), launcher.root(), "1.0.0");
   ASSERT_TRUE(launcher.start());
   EXPECT_TRUE(eventually([&] { return launcher.failure_shown(); }));
   launcher.shot("offline-without-session");
 }
 
-// The pids of the processes in `group` that run `exe`.
-std::vector<int> running_from(int group, const fs::path& exe) {
-  std::vector<int> pids;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const int pid = std::stoi(name);
-    std::error_code ec;
-    if (::getpgid(pid) == group && fs::read_symlink(entry.path() / "exe", ec) == exe) {
-      pids.push_back(pid);
-    }
+// The launchers of the session that run `exe`, other than the process `first`.
+std::vector<MarkedProcess> successors(const LauncherSession& launcher, int first,
+                                      const fs::path& exe) {
+  std::vector<MarkedProcess> found;
+  for (auto& process : launcher.processes()) {
+    if (process.pid != first && launcher.runs(process, exe)) found.push_back(std::move(process));
   }
-  return pids;
+  return found;
 }
 
-TEST(LauncherEndToEnd, ReplacesItselfWithThePublishedLauncherAndRestarts) {
+TEST_P(LauncherEndToEnd, ReplacesItselfWithThePublishedLauncherAndRestarts) {
+  const LauncherBuild& build = GetParam();
   TempDir dir;
-  fs::copy_file(QV_LAUNCHER_EXE, dir / "quarnvale-launcher.exe");
+  fs::copy_file(build.launcher, dir / "quarnvale-launcher.exe");
   ChildOptions pack;
   pack.argv = {"tar",
                "-czf",
@@ -241,30 +248,46 @@ TEST(LauncherEndToEnd, ReplacesItselfWithThePublishedLauncherAndRestarts) {
   const auto config = dir / "gate.json";
   DevGateProcess::write_config(
       config, R"({"launcher": {"version": "v9.9.9", "archive": "launcher.tar.gz"}})");
-  DevGateProcess gate({"--auto-approve", "--config", config.string()});
+  DevGateProcess gate(build.gate_args({"--auto-approve", "--config", config.string()}));
   ASSERT_NE(gate.port(), 0) << gate.output();
 
-  LauncherSession launcher(gate.url());
+  LauncherSession launcher(gate.url(), build);
   const auto bin = launcher.root() / "bin";
   const auto installed = bin / "quarnvale-launcher.exe";
   fs::create_directories(bin);
-  fs::copy_file(QV_LAUNCHER_EXE, installed);
-  ASSERT_TRUE(launcher.start(installed));
+  fs::copy_file(build.launcher, installed);
+  // Arguments that only arrive unchanged when the restart quotes them right.
+  const std::vector<std::string> arguments = {"--from-the-test", "two words", R"(a "quoted" one)",
+                                              "ends\\", "Zoë"};
+  ASSERT_TRUE(launcher.start(installed, arguments));
   const int first = launcher.launcher_pid();
 
   const auto backup = bin / ".quarnvale-launcher.old.exe";
   ASSERT_TRUE(eventually([&] { return fs::exists(backup); })) << gate.output();
-  // Withdrawn at once, or the restarted launcher (still "v0.1.1") would update again.
+  // Withdrawn at once, or the restarted launcher (still "v0.1.x") would update again.
   DevGateProcess::write_config(config, R"({"launcher": null})");
+  std::vector<MarkedProcess> restarted;
   ASSERT_TRUE(eventually([&] {
-    const auto pids = running_from(first, installed);
-    return !pids.empty() && pids.front() != first;
+    return !(restarted = successors(launcher, first, installed)).empty();
   })) << "a new launcher runs from bin";
-  EXPECT_TRUE(eventually([&] { return !fs::exists(backup); })) << "removed at the next start";
+  const auto& argv = restarted.front().argv;
+  EXPECT_EQ(
+      std::vector<std::string>(argv.begin() + std::min<std::size_t>(argv.size(), 1), argv.end()),
+      arguments)
+      << "restarted with the same arguments";
   EXPECT_FALSE(fs::exists(launcher.root() / "launcher.tar.gz"));
-  EXPECT_TRUE(launcher.screen().find_window("Quarnvale", seconds(20)).has_value());
+  EXPECT_TRUE(launcher.screen().find_window("Quarnvale", seconds(30)).has_value());
   EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "the new one is signed out";
   launcher.shot("self-update-restarted");
+
+  if (build.under_wine) {
+    // Windows cannot delete the image of a running program: the restarted launcher may start
+    // while its predecessor is still ending, and then the backup stays until a later start.
+    launcher.stop();
+    EXPECT_TRUE(fs::exists(installed));
+    ASSERT_TRUE(launcher.start(installed));
+  }
+  EXPECT_TRUE(eventually([&] { return !fs::exists(backup); })) << "removed at the next start";
 }
 
 }  // namespace

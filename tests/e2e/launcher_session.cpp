@@ -1,7 +1,10 @@
 #include "launcher_session.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -35,26 +38,68 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-LauncherSession::LauncherSession(std::string gate_url, bool browser)
-    : root_(dir_ / "root"), gate_url_(std::move(gate_url)), xvfb_(std::make_unique<Xvfb>()) {
+LauncherSession::LauncherSession(std::string gate_url, LauncherBuild build, bool browser)
+    : root_(dir_ / "root"),
+      gate_url_(std::move(gate_url)),
+      build_(std::move(build)),
+      xvfb_(std::make_unique<Xvfb>()) {
   write_text(dir_ / "stubs" / "xdg-open", kOpenerStub);
   std::filesystem::permissions(dir_ / "stubs" / "xdg-open", std::filesystem::perms::owner_all);
   write_text(dir_ / "browser", browser ? "1" : "0");
 }
 
-bool LauncherSession::start(const std::filesystem::path& exe) {
+LauncherSession::~LauncherSession() {
+  stop();
+  EXPECT_TRUE(processes().empty()) << "a process of the session outlived it";
+}
+
+std::string LauncherSession::mark() const { return "QV_TEST_DIR=" + dir_.path().string(); }
+
+void LauncherSession::stop() {
+  // The marked ones first: under Wine the game and a restarted launcher are not in the launcher's
+  // process group, so stopping the group alone would leave them running.
+  stop_marked_processes(mark());
+  launcher_.reset();
+}
+
+std::vector<MarkedProcess> LauncherSession::processes() const { return marked_processes(mark()); }
+
+bool LauncherSession::runs(const MarkedProcess& process, const std::filesystem::path& exe) const {
+  if (!build_.under_wine) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(process.pid) + "/exe", ec) ==
+           exe;
+  }
+  // Wine shows the program's Windows command line, whose first argument names the executable
+  // either as it was given to wine or as a Windows path (drive letters in either case).
+  if (process.argv.empty()) return false;
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  const std::string shown = lower(process.argv.front());
+  return shown == lower(exe.string()) || shown == lower(build_.os_path(exe));
+}
+
+bool LauncherSession::start(const std::filesystem::path& exe,
+                            const std::vector<std::string>& args) {
+  if (build_.under_wine && std::getenv("WINEPREFIX") == nullptr) {
+    ADD_FAILURE() << "the Windows launcher runs inside scripts/with-wine.sh";
+    return false;
+  }
   ChildOptions options;
-  options.argv = {exe.string()};
+  options.argv = build_.command(exe.empty() ? build_.launcher : exe, args);
   options.env = xvfb_->env();
   options.env["QUARNVALE_GATE_URL"] = gate_url_;
-  options.env["QUARNVALE_LAUNCHER_DIR"] = root_.string();
+  options.env["QUARNVALE_LAUNCHER_DIR"] = build_.os_path(root_);
   options.env["QUARNVALE_DEMO_SECONDS"] = "3";
   options.env["QV_TEST_DIR"] = dir_.path().string();
   options.env["QV_TEST_BROWSER"] = read_text(dir_ / "browser");
   options.env["PATH"] = (dir_ / "stubs").string() + ":" + std::getenv("PATH");
   options.stderr_file = dir_ / "launcher.err";
   launcher_ = std::make_unique<ChildProcess>(options);
-  const auto window = xvfb_->find_window("Quarnvale", std::chrono::seconds(20));
+  const auto window = xvfb_->find_window("Quarnvale", std::chrono::seconds(30));
   if (!window) return false;
   window_ = *window;
   std::istringstream geometry(xvfb_->run({"xdotool", "getwindowgeometry", "--shell", window_}).out);

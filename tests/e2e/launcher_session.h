@@ -1,13 +1,17 @@
 #pragma once
 // The real launcher in a real window under Xvfb, with a data root of its own, the devgate as its
 // gate and headless Chromium as its browser (an xdg-open stub first on PATH). Screens are told
-// apart by the button's face and the failure text's colour; flows by files and processes.
+// apart by the button's face and the failure text's colour; flows by files and processes. The
+// launcher is the native build or the Windows one under Wine (whose opener reaches the same stub).
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "launcher_build.h"
+#include "marked_processes.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -21,16 +25,33 @@ bool eventually(const std::function<bool()>& done,
 class LauncherSession {
  public:
   // `browser`: whether the stub starts Chromium or only records the address it was given.
-  LauncherSession(std::string gate_url, bool browser = true);
+  LauncherSession(std::string gate_url, LauncherBuild build, bool browser = true);
+  // Stops everything the session's launchers started (games, successors, browsers), then the
+  // launcher and the display; a process that outlives that fails the test.
+  ~LauncherSession();
+  LauncherSession(const LauncherSession&) = delete;
+  LauncherSession& operator=(const LauncherSession&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path session_file() const { return root_ / "session"; }
   const TempDir& dir() const { return dir_; }
   Xvfb& screen() { return *xvfb_; }
 
-  // Starts `exe` (the built launcher by default) and waits for its window; false when none came.
-  bool start(const std::filesystem::path& exe = QV_LAUNCHER_EXE);
+  const LauncherBuild& build() const { return build_; }
+  // `path` as the launcher writes it (a Windows path under Wine).
+  std::string os_path(const std::filesystem::path& path) const { return build_.os_path(path); }
+
+  // Starts `exe` (the build's launcher when empty) with `args` and waits for its window; false
+  // when none came.
+  bool start(const std::filesystem::path& exe = {}, const std::vector<std::string>& args = {});
+  // The process that start() started (under Wine: the launcher itself, which Wine runs in place).
   int launcher_pid() const { return launcher_->pid(); }
+  // Every process that this session's launchers started, themselves included.
+  std::vector<MarkedProcess> processes() const;
+  // Whether `process` runs the executable `exe`.
+  bool runs(const MarkedProcess& process, const std::filesystem::path& exe) const;
+  // Stops the launcher and everything it started, as closing the session does.
+  void stop();
   // Clicks at window coordinates.
   void click(int x, int y);
   void click_button() { click(830, 476); }
@@ -48,9 +69,12 @@ class LauncherSession {
   }
 
  private:
+  std::string mark() const;
+
   TempDir dir_;
   std::filesystem::path root_;
   std::string gate_url_;
+  LauncherBuild build_;
   std::unique_ptr<Xvfb> xvfb_;
   std::unique_ptr<ChildProcess> launcher_;
   std::string window_;
