@@ -413,7 +413,9 @@ TEST(Flows, ProgressCountsUpToTheReleaseSize) {
   ASSERT_FALSE(done.empty());
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
   EXPECT_EQ(done.back(), game.release.size);
-  const auto* first = std::get_if<states::Downloading>(&recorder.states().front());
+  const std::vector<State> seen = recorder.states();
+  ASSERT_FALSE(seen.empty());
+  const auto* first = std::get_if<states::Downloading>(&seen.front());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->total, game.release.size);
 }
