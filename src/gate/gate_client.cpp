@@ -42,6 +42,7 @@ Result<std::uint16_t> send(const GateClient& gate, const HttpRequest& request, S
       if (sink_error) return fail(std::move(sink_error));
       break;
     case HttpFailure::Stage::Body:
+    case HttpFailure::Stage::Redirect:  // the gate did answer
       break;
   }
   return fail(pass_on(std::move(failure.error)));

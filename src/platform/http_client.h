@@ -1,8 +1,9 @@
 #pragma once
 // The HTTPS client: one agent whose settings serve every request of the run. Built on libcurl.
-// Redirects are followed, the usual proxy variables are honoured, servers are checked against the
-// root certificates given at construction, no time-out is set, and an error status (400 to 599)
-// comes back as an ordinary response.
+// Redirects are followed (http and https only, at most twenty), the usual proxy variables are
+// honoured, servers are checked against the root certificates given at construction, no time-out
+// is set but TCP keep-alive ends a connection whose peer vanished, and an error status (400 to
+// 599) comes back as an ordinary response.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@ struct HttpFailure {
   enum class Stage {
     NoResponse,   // nothing came back: no status line was received
     Body,         // the status arrived, then reading the body failed
+    Redirect,     // a redirect arrived that is not followed (its scheme, or past the limit)
     SinkStopped,  // the caller's sink asked to stop; the caller holds its own reason
   };
   Stage stage;

@@ -14,6 +14,14 @@ namespace qv::platform {
 namespace {
 
 constexpr std::size_t kPieceSize = 65536;
+// libcurl of this version follows redirects without end by default; a loop would hold a worker
+// for ever. Twenty is what browsers allow.
+constexpr long kMaxRedirects = 20;
+// A peer that vanished (the network dropped mid-download) sends no reset, and without a time-out
+// the transfer would wait for ever: probes after this much silence, then at this interval, let
+// the system declare the connection dead. A live peer answers them, however slow its gate is.
+constexpr long kKeepAliveIdleSeconds = 30;
+constexpr long kKeepAliveIntervalSeconds = 10;
 
 // curl_global_init is not thread-safe in every build; the first agent does it, once.
 void init_curl_once() {
@@ -54,6 +62,7 @@ struct Transfer {
   const HttpAgent::StatusHandler* on_status = nullptr;
   const HttpAgent::BodySink* sink = nullptr;
   bool location_seen = false;   // the current response carries a Location
+  bool redirected = false;      // a redirect arrived, which curl then tried to follow
   bool final_response = false;  // the status handler has been given the final status
   bool discarded = false;       // the status handler declined the body
   bool sink_stopped = false;
@@ -94,7 +103,10 @@ bool on_header_line(Transfer& t, std::string_view line) {
   }
   if (line != "\r\n" && line != "\n") return true;
   const long code = response_code(t.easy);
-  if (is_interim(code, t.location_seen)) return true;
+  if (is_interim(code, t.location_seen)) {
+    t.redirected = t.redirected || code >= 300;
+    return true;
+  }
   return accept_response(t, code);
 }
 
@@ -166,6 +178,10 @@ bool HttpAgent::Impl::configure(CURL* easy, const HttpRequest& request, curl_sli
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
+  set(CURLOPT_TCP_KEEPIDLE, kKeepAliveIdleSeconds);
+  set(CURLOPT_TCP_KEEPINTVL, kKeepAliveIntervalSeconds);
   set(CURLOPT_NOSIGNAL, 1L);  // several threads send at once; signals would hit any of them
   set(CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
   // Only the compiled-in roots count; the system's own store is left out on purpose.
@@ -220,6 +236,13 @@ std::optional<HeaderList> build_headers(const HttpRequest& request) {
   return list;
 }
 
+// How curl ends a transfer whose redirect it will not follow: past the limit, to a scheme it is
+// not allowed, or to an address that is not one.
+bool is_redirect_refusal(CURLcode code) {
+  return code == CURLE_TOO_MANY_REDIRECTS || code == CURLE_UNSUPPORTED_PROTOCOL ||
+         code == CURLE_URL_MALFORMAT;
+}
+
 std::expected<std::uint16_t, HttpFailure> outcome(const HttpRequest& request, CURLcode code,
                                                   const Transfer& t, const char* error_text) {
   using Stage = HttpFailure::Stage;
@@ -227,7 +250,8 @@ std::expected<std::uint16_t, HttpFailure> outcome(const HttpRequest& request, CU
   if (t.sink_stopped)
     return std::unexpected(failure(Stage::SinkStopped, make_error(request.url, code, "")));
   if (code == CURLE_OK) return t.status;
-  const Stage stage = t.final_response ? Stage::Body : Stage::NoResponse;
+  Stage stage = t.final_response ? Stage::Body : Stage::NoResponse;
+  if (!t.final_response && t.redirected && is_redirect_refusal(code)) stage = Stage::Redirect;
   return std::unexpected(failure(stage, make_error(request.url, code, error_text)));
 }
 

@@ -149,6 +149,45 @@ TEST(GateRequests, FollowRedirects) {
   EXPECT_EQ(*release, kParsedRelease);
 }
 
+// A redirect the client will not follow arrives after the gate answered, so it is the HTTPS
+// client's error and never Offline; a loop ends at the client's limit instead of running on.
+TEST(GateRequests, RedirectsThatCannotBeFollowedAreNotOffline) {
+  const struct {
+    const char* name;
+    std::string location;
+  } cases[] = {
+      {"another scheme", "ftp://127.0.0.1:9/release.json"},
+      {"a local file", "file:///etc/hostname"},
+      {"a loop", std::string(kRelease)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGate server;
+    server.reply("GET", kRelease, answer(302, "", [&](Reply& r) {
+                   r.headers = {{"Location", c.location}};
+                 }));
+    auto release = get_release(create_gate_client(server.url()), "t");
+    ASSERT_FALSE(release);
+    EXPECT_FALSE(is_offline(*release.error()));
+    EXPECT_EQ(release.error()->type(), std::type_index(typeid(platform::HttpError)));
+  }
+}
+
+// A chain of a few hops, as a mirror or a CDN makes, is still followed to its end.
+TEST(GateRequests, FollowAChainOfRedirects) {
+  TestGate server;
+  const std::string hops[] = {std::string(kRelease), "/a", "/b", "/c", "/d", "/e"};
+  for (std::size_t i = 0; i + 1 < std::size(hops); ++i) {
+    server.reply("GET", hops[i], answer(301, "", [&](Reply& r) {
+                   r.headers = {{"Location", hops[i + 1]}};
+                 }));
+  }
+  server.reply("GET", "/e", answer(200, kReleaseJson));
+  auto release = get_release(create_gate_client(server.url()), "t");
+  ASSERT_TRUE(release) << release.error()->display();
+  EXPECT_EQ(*release, kParsedRelease);
+}
+
 TEST(GateRequests, AreOfflineOnlyWhenNoResponseCame) {
   const std::string refused = test::closed_gate_url();
   for (const std::string& base : {refused, std::string("///"), std::string("not a url")}) {

@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets.h"
@@ -14,6 +17,7 @@
 #include "support/closed_port.h"
 #include "support/pattern.h"
 #include "support/scoped_env.h"
+#include "support/socket_probe.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
 
@@ -118,6 +122,44 @@ TEST(HttpAgent, FollowsRedirectsAndReportsOnlyTheFinalStatus) {
   ASSERT_TRUE(status) << status.error().error.message;
   EXPECT_EQ(got.statuses, std::vector<std::uint16_t>{200});
   EXPECT_EQ(got.body, "here");
+}
+
+// On loopback the system answers keep-alive probes for the gate, so a vanished peer cannot be
+// staged here; what can be shown is that the client's own end probes, early enough that a dead
+// connection ends within a few minutes instead of holding a download screen for ever.
+TEST(HttpAgent, ProbesItsConnectionsSoADeadPeerEndsTheRequest) {
+  if (!test::can_probe_sockets()) GTEST_SKIP() << "this system cannot read its own sockets";
+  TestGate gate;
+  // Set when the gate holds the request, or when the request ended without reaching it.
+  std::promise<void> arrived;
+  std::once_flag arrived_once;
+  const auto mark_arrived = [&] { std::call_once(arrived_once, [&] { arrived.set_value(); }); };
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  gate.handle("GET", "/held", [&](const httplib::Request&, httplib::Response& response) {
+    mark_arrived();
+    released.wait();
+    response.set_content("done", "text/plain");
+  });
+  HttpAgent agent(assets::ca_bundle());
+  Received got;
+  std::expected<std::uint16_t, HttpFailure> status = 0;
+  std::thread request([&] {
+    status = fetch(agent, get(gate.url() + "/held"), got);
+    mark_arrived();
+  });
+  arrived.get_future().wait();
+  const std::optional<test::KeepAlive> probing = test::keep_alive_of_connection_to(gate.port());
+  release.set_value();
+  request.join();
+
+  ASSERT_TRUE(probing.has_value());
+  EXPECT_TRUE(probing->enabled);
+  EXPECT_GT(probing->interval_seconds, 0);
+  // Silence before the first probe, then every unanswered probe: the longest a dead peer holds.
+  EXPECT_LE(probing->idle_seconds + probing->probes * probing->interval_seconds, 300);
+  ASSERT_TRUE(status) << status.error().error.message;
+  EXPECT_EQ(got.body, "done");  // a live peer, however slow, is still waited for
 }
 
 TEST(HttpAgent, SendsTheCallersHeaderAndJsonBodies) {
