@@ -1,9 +1,11 @@
 #pragma once
-// Child processes for tests. Each child leads its own process group, and the whole group is
-// stopped when the owner goes away, so nothing a test starts outlives it, also when it fails.
+// Child processes for tests. Each child leads its own process group (a job object on Windows), and
+// the whole group is stopped when the owner goes away, so nothing a test starts outlives it, also
+// when it fails.
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,28 +16,31 @@ namespace qv::test {
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 struct ChildOptions {
-  std::vector<std::string> argv;  // argv[0] is the program; found on PATH when it has no "/"
+  std::vector<std::string> argv;  // argv[0] is the program; found on PATH when it has no folder
   EnvChanges env;
   std::filesystem::path cwd;          // inherited when empty
-  std::filesystem::path stdout_file;  // /dev/null when empty
-  std::filesystem::path stderr_file;  // /dev/null when empty
+  std::filesystem::path stdout_file;  // discarded when empty
+  std::filesystem::path stderr_file;  // discarded when empty
 };
 
 class ChildProcess {
  public:
   explicit ChildProcess(const ChildOptions& options);
-  ~ChildProcess();  // stops the whole process group (TERM, then KILL) and reaps the child
+  ~ChildProcess();  // stops the whole group (TERM, then KILL; at once on Windows), reaps the child
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   int pid() const { return pid_; }
-  // The exit code (128 + signal for a signal), or none if it still runs after `timeout`.
+  // The exit code (128 + signal for a signal; on Windows the process's exit code, an exception
+  // code for a crash), or none if it still runs after `timeout`.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   void stop();
 
  private:
+  struct Handles;  // the process and its job where the system hands out handles (Windows)
   int pid_ = -1;
   std::optional<int> status_;
+  std::shared_ptr<Handles> handles_;
 };
 
 // Kills and reaps a child started by the code under test (known only by its id) if it still runs

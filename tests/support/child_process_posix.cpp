@@ -1,5 +1,3 @@
-#include "support/child_process.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/temp_dir.h"
+#include "support/child_process.h"
 
 extern char** environ;
 
@@ -93,20 +91,6 @@ Reaper::~Reaper() {
   if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) != 0) return;
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
-}
-
-RunResult run_program(ChildOptions options, std::chrono::milliseconds timeout) {
-  TempDir dir;
-  options.stdout_file = dir / "stdout";
-  options.stderr_file = dir / "stderr";
-  RunResult result;
-  {
-    ChildProcess child(options);
-    result.exit_code = child.wait(timeout).value_or(-1);
-  }
-  result.out = read_text(dir / "stdout");
-  result.err = read_text(dir / "stderr");
-  return result;
 }
 
 }  // namespace qv::test
