@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/crypto.h"
+#include "platform/safe_name.h"
 
 namespace qv {
 namespace {
@@ -48,7 +49,8 @@ Result<void> download(const GateClient& gate, const std::optional<std::string>& 
 
 Result<DownloadTarget> create_download_file(const std::filesystem::path& data_root,
                                             const std::string& archive) {
-  if (!is_plain_relative(archive)) {
+  if (!is_plain_relative(archive) ||
+      platform::judge_relative_name(archive) != platform::NameVerdict::Safe) {
     return fail(
         message_error("the archive name " + quoted_literal(archive) + " is not a plain file name"));
   }

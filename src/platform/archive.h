@@ -1,6 +1,7 @@
 #pragma once
 // Release archives (tar over gzip, zip) unpacked whole into a directory.
 #include <filesystem>
+#include <memory>
 
 #include "platform/error.h"
 
@@ -29,9 +30,9 @@ class ArchiveFile {
                                                     const std::filesystem::path& target);
 
  private:
-  explicit ArchiveFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
-  std::filesystem::path path_;
+  struct Impl;
+  explicit ArchiveFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace qv::platform

@@ -2,13 +2,15 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "platform/archive_entry_path.h"
+#include "platform/os_string.h"
+#include "platform/read_descriptor.h"
+#include "platform/safe_name.h"
 
 namespace qv::platform {
 namespace {
@@ -55,18 +57,30 @@ Reader open_reader(ArchiveFormat format) {
   return reader;
 }
 
-// Puts `target` in front of the entry's name (and of a hard link's target), refusing absolute
-// names. Symbolic link targets stay as they are: they are read relative to the link.
-Expected<void, ArchiveError> place_under(archive_entry* entry, const std::string& target) {
-  const char* name = archive_entry_pathname(entry);
-  if (name == nullptr) return std::unexpected(make_error("Pathname cannot be converted", 0));
-  if (name[0] == '/') return std::unexpected(make_error("Path is absolute", 0, name));
-  const std::string full = target + "/" + name;
-  archive_entry_copy_pathname(entry, full.c_str());
-  if (const char* link = archive_entry_hardlink(entry); link != nullptr) {
-    if (link[0] == '/') return std::unexpected(make_error("Link target is absolute", 0, link));
-    const std::string full_link = target + "/" + link;
-    archive_entry_copy_hardlink(entry, full_link.c_str());
+// Puts `target` in front of the entry's name (and of a hard link's target), refusing names that
+// could lead outside it on either system: libarchive's Windows writer lets absolute names and
+// drive letters through. Symbolic link targets stay as they are: they are read relative to the
+// link, and nothing is written through a link.
+Expected<void, ArchiveError> place_under(archive_entry* entry,
+                                         const std::filesystem::path& target) {
+  const auto name = entry_name(entry);
+  if (!name) return std::unexpected(make_error("Pathname cannot be converted", 0));
+  const std::string shown = os_from_path(*name);
+  if (const NameVerdict verdict = judge_relative_name(shown); verdict != NameVerdict::Safe) {
+    return std::unexpected(make_error(verdict_text(verdict), 0, shown));
+  }
+  // Windows' long-name form ("\\?\C:\...") takes no "/" as a separator.
+  set_entry_name(entry, (target / *name).make_preferred());
+  if (const auto link = entry_hardlink(entry)) {
+    const std::string shown_link = os_from_path(*link);
+    const NameVerdict verdict = judge_relative_name(shown_link);
+    if (verdict == NameVerdict::Absolute) {
+      return std::unexpected(make_error("Link target is absolute", 0, shown_link));
+    }
+    if (verdict != NameVerdict::Safe) {
+      return std::unexpected(make_error(verdict_text(verdict), 0, shown_link));
+    }
+    set_entry_hardlink(entry, (target / *link).make_preferred());
   }
   return {};
 }
@@ -86,8 +100,9 @@ Expected<void, ArchiveError> copy_data(archive* reader, archive* writer, const s
 }
 
 Expected<void, ArchiveError> extract_entry(archive* reader, archive* writer, archive_entry* entry,
-                                           const std::string& target) {
-  const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+                                           const std::filesystem::path& target) {
+  const auto path = entry_name(entry);
+  const std::string name = path ? os_from_path(*path) : "";
   if (auto placed = place_under(entry, target); !placed) return placed;
   if (archive_write_header(writer, entry) < ARCHIVE_WARN) {
     return std::unexpected(library_error(writer, name));
@@ -109,12 +124,12 @@ Expected<void, ArchiveError> check_compression(archive* reader, ArchiveFormat fo
 
 // The writer resolves names against the working directory, which a multi-threaded program cannot
 // change; so the target is made absolute and free of links, and each entry is placed under it.
-Expected<std::string, ArchiveError> prepare_target(const std::filesystem::path& target) {
+Expected<std::filesystem::path, ArchiveError> prepare_target(const std::filesystem::path& target) {
   std::error_code ec;
   std::filesystem::create_directories(target, ec);
   if (!ec) {
     auto canonical = std::filesystem::canonical(target, ec);
-    if (!ec) return canonical.string();
+    if (!ec) return canonical;
   }
   const IoError io = io_error(ec, target);
   return std::unexpected(ArchiveError{{io.message, io.detail}});
@@ -122,38 +137,33 @@ Expected<std::string, ArchiveError> prepare_target(const std::filesystem::path& 
 
 }  // namespace
 
+struct ArchiveFile::Impl {
+  int fd = -1;
+  std::filesystem::path path;
+  ~Impl() { close_descriptor(fd); }
+};
+
 Expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_error(errno, path));
-  return ArchiveFile(fd, path);
+  auto fd = open_read_descriptor(path);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  return ArchiveFile(std::make_unique<Impl>(*fd, path));
 }
 
-ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-ArchiveFile::~ArchiveFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ArchiveFile::ArchiveFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept = default;
+ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept = default;
+ArchiveFile::~ArchiveFile() = default;
 
 Expected<void, ArchiveError> ArchiveFile::unpack(ArchiveFormat format,
                                                  const std::filesystem::path& target) {
+  if (!impl_) return std::unexpected(make_error("the archive file is not open", 0));
   auto base = prepare_target(target);
   if (!base) return std::unexpected(std::move(base.error()));
-  if (::lseek(fd_, 0, SEEK_SET) < 0) {
-    const IoError io = errno_error(errno, path_);
-    return std::unexpected(ArchiveError{{io.message, io.detail}});
+  if (auto rewound = rewind_descriptor(impl_->fd, impl_->path); !rewound) {
+    return std::unexpected(ArchiveError{{rewound.error().message, rewound.error().detail}});
   }
   Reader reader = open_reader(format);
-  if (archive_read_open_fd(reader.get(), fd_, kBlockSize) != ARCHIVE_OK) {
+  if (archive_read_open_fd(reader.get(), impl_->fd, kBlockSize) != ARCHIVE_OK) {
     return std::unexpected(library_error(reader.get()));
   }
   if (auto checked = check_compression(reader.get(), format); !checked) return checked;

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256, the system's cryptographic random source and base64url, over OpenSSL's libcrypto.
+// SHA-256, the system's cryptographic random source and base64url. The first two are the
+// system's own: OpenSSL's libcrypto on Linux, BCrypt on Windows.
 #include <array>
 #include <cstddef>
 #include <memory>

@@ -2,14 +2,21 @@
 
 #include <cerrno>
 
+#include "platform/os_string.h"
+
 namespace qv::platform {
 
 IoError io_error(std::error_code code, const std::filesystem::path& path) {
-  std::string text = code.message();
-  if (!path.empty()) text += ": " + path.string();
+  const std::string message =
+      code.category() == std::system_category() ? system_message(code.value()) : code.message();
+  // Not path.string(): on Windows that goes through the ANSI code page and throws on letters
+  // outside it.
+  const std::string shown = os_from_path(path);
+  std::string text = message;
+  if (!path.empty()) text += ": " + shown;
   std::string detail =
-      "IoError { code: " + std::to_string(code.value()) + ", message: \"" + code.message() + "\"";
-  if (!path.empty()) detail += ", path: \"" + path.string() + "\"";
+      "IoError { code: " + std::to_string(code.value()) + ", message: \"" + message + "\"";
+  if (!path.empty()) detail += ", path: \"" + shown + "\"";
   detail += " }";
   return IoError{{std::move(text), std::move(detail)}};
 }

@@ -30,5 +30,10 @@ using Expected = std::expected<T, E>;
 IoError io_error(std::error_code code, const std::filesystem::path& path = {});
 // The same from errno.
 IoError errno_error(int err, const std::filesystem::path& path = {});
+// The calling thread's last system error (GetLastError on Windows, errno elsewhere), as above.
+IoError last_os_error(const std::filesystem::path& path = {});
+// The system's own text for an error code of std::system_category (on Windows a Win32 code,
+// which the standard library of mingw describes poorly). Does no I/O.
+std::string system_message(int code);
 
 }  // namespace qv::platform

@@ -3,6 +3,7 @@
 // whole-file reads and writes. All of these do I/O on the calling thread.
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@ namespace qv::platform {
 class File {
  public:
   // Creates `path` or truncates it, and opens it for writing. `mode` gives the permission bits
-  // of a new file; an existing file keeps its own unless `enforce_mode` is set (secrets).
+  // of a new file; an existing file keeps its own unless `enforce_mode` is set (secrets). On
+  // Windows `mode` has no bits to give; `enforce_mode` there gives the file an access list that
+  // lets only the current user in, inheriting nothing from its folder.
   [[nodiscard]] static Expected<File, IoError> create(const std::filesystem::path& path,
                                                       unsigned mode = 0644,
                                                       bool enforce_mode = false);
@@ -29,12 +32,13 @@ class File {
   [[nodiscard]] Expected<void, IoError> write_all(std::string_view text);
   // Closes the handle; reports the error that closing found (deferred write errors).
   [[nodiscard]] Expected<void, IoError> close();
-  bool is_open() const { return fd_ >= 0; }
+  // Whether the handle is still open (not closed, not moved from). No I/O.
+  bool is_open() const;
 
  private:
-  explicit File(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
-  std::filesystem::path path_;
+  struct Impl;  // the OS's own handle, kept by each OS's sibling file
+  explicit File(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 // Reads the whole file as bytes.

@@ -3,10 +3,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/file.h"
 
 namespace qv::platform {
+
+struct File::Impl {
+  int fd = -1;
+  std::filesystem::path path;
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 Expected<File, IoError> File::create(const std::filesystem::path& path, unsigned mode,
                                      bool enforce_mode) {
@@ -17,35 +26,25 @@ Expected<File, IoError> File::create(const std::filesystem::path& path, unsigned
     ::close(fd);
     return std::unexpected(errno_error(err, path));
   }
-  return File(fd, path);
+  return File(std::make_unique<Impl>(fd, path));
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
+File::File(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+File::~File() = default;
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (fd_ >= 0) ::close(fd_);
-}
+bool File::is_open() const { return impl_ && impl_->fd >= 0; }
 
 Expected<void, IoError> File::write_all(std::span<const std::byte> bytes) {
+  if (!is_open()) return std::unexpected(errno_error(EBADF));
   const auto* data = reinterpret_cast<const char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
+    const ssize_t n = ::write(impl_->fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(errno_error(errno, path_));
+      return std::unexpected(errno_error(errno, impl_->path));
     }
     data += n;
     left -= static_cast<std::size_t>(n);
@@ -53,15 +52,10 @@ Expected<void, IoError> File::write_all(std::span<const std::byte> bytes) {
   return {};
 }
 
-Expected<void, IoError> File::write_all(std::string_view text) {
-  return write_all(std::as_bytes(std::span(text.data(), text.size())));
-}
-
 Expected<void, IoError> File::close() {
-  if (fd_ < 0) return {};
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(errno_error(errno, path_));
+  if (!is_open()) return {};
+  const int fd = std::exchange(impl_->fd, -1);
+  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(errno_error(errno, impl_->path));
   return {};
 }
 
@@ -83,14 +77,6 @@ Expected<std::string, IoError> read_file(const std::filesystem::path& path) {
   }
   ::close(fd);
   return bytes;
-}
-
-Expected<void, IoError> write_file(const std::filesystem::path& path, std::string_view bytes,
-                                   unsigned mode, bool enforce_mode) {
-  auto file = File::create(path, mode, enforce_mode);
-  if (!file) return std::unexpected(std::move(file.error()));
-  if (auto written = file->write_all(bytes); !written) return written;
-  return file->close();
 }
 
 }  // namespace qv::platform

@@ -1,5 +1,4 @@
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "platform/loopback_server.h"
+#include "platform/socket_options.h"
 
 namespace qv::platform {
 
@@ -188,10 +188,8 @@ Expected<LoopbackServer, ServerError> LoopbackServer::create(std::string_view ad
       });
   // httplib's default adds SO_REUSEPORT, which would let another socket of the same user bind
   // the port beside ours and take the browser's callback.
-  impl->server.set_socket_options([](auto socket) {
-    const int on = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  });
+  impl->server.set_socket_options(
+      [](auto socket) { claim_port_alone(static_cast<std::uintptr_t>(socket)); });
   impl->server.set_keep_alive_max_count(1);
   impl->server.set_keep_alive_timeout(kIdleSeconds);
   impl->server.set_read_timeout(kReadSeconds, 0);

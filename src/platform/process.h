@@ -1,6 +1,7 @@
 #pragma once
 // Child processes and the running process itself.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,15 +25,14 @@ class Process {
   [[nodiscard]] Expected<std::optional<int>, IoError> poll();
   // Blocks until the child has ended and gives its exit status, as poll does.
   [[nodiscard]] Expected<int, IoError> wait();
-  // The child's process id; -1 for a moved-from Process.
-  int id() const { return pid_; }
+  // The child's process id; -1 for a moved-from Process. No I/O.
+  int id() const;
 
  private:
+  struct Impl;  // the OS's own handle of the child, kept by each OS's sibling file
   friend Expected<Process, IoError> spawn(const struct SpawnOptions&);
-  explicit Process(int pid) : pid_(pid) {}
-  Expected<std::optional<int>, IoError> reap(bool block);
-  int pid_ = -1;
-  std::optional<int> status_;  // kept once reaped: the id may already belong to another process
+  explicit Process(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 struct SpawnOptions {
@@ -44,14 +44,15 @@ struct SpawnOptions {
   std::vector<std::pair<std::string, std::string>> environment{};
 };
 
-// Starts the program directly, without a shell; a program name without "/" is looked up on PATH.
-// Standard handles are inherited, no other descriptor is. A program that
+// Starts the program directly, without a shell; a program name without a directory part is looked
+// up on PATH. Each argument arrives as given (blanks, quotes, empty texts, non-ASCII letters).
+// Standard handles are inherited, no other descriptor or handle is. A program that
 // cannot be started (missing, not executable) is an error here. Any thread.
 [[nodiscard]] Expected<Process, IoError> spawn(const SpawnOptions& options);
-// The path of the running executable, as the system reports it (reads /proc). Any thread.
+// The path of the running executable, as the system reports it, at any length. Any thread.
 [[nodiscard]] Expected<std::filesystem::path, IoError> current_exe();
-// This process's command-line arguments as they were sent, the program name first (reads /proc).
-// Empty if the system does not tell. Any thread.
+// This process's command-line arguments as they were sent, the program name first, as OS strings
+// (see os_string.h). Empty if the system does not tell. Any thread.
 [[nodiscard]] std::vector<std::string> command_line();
 // Flushes stdio and ends the process at once with `code`, running no destructors or exit
 // handlers, since detached worker threads may still be running. Any thread.

@@ -50,36 +50,40 @@ int exit_status(int raw) {
 
 }  // namespace
 
-Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(std::exchange(other.status_, std::nullopt)) {}
+struct Process::Impl {
+  pid_t pid = -1;
+  std::optional<int> status;  // kept once reaped: the id may already belong to another process
 
-Process& Process::operator=(Process&& other) noexcept {
-  pid_ = std::exchange(other.pid_, -1);
-  status_ = std::exchange(other.status_, std::nullopt);
-  return *this;
-}
+  Expected<std::optional<int>, IoError> reap(bool block) {
+    if (status) return status;
+    int raw = 0;
+    pid_t result = 0;
+    do {
+      result = ::waitpid(pid, &raw, block ? 0 : WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return std::unexpected(errno_error(errno));
+    if (result == 0) return std::nullopt;
+    status = exit_status(raw);
+    return status;
+  }
+};
 
+Process::Process(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Process::Process(Process&& other) noexcept = default;
+Process& Process::operator=(Process&& other) noexcept = default;
 // The child is left to run on; it is reaped when the launcher itself ends.
 Process::~Process() = default;
 
-Expected<std::optional<int>, IoError> Process::reap(bool block) {
-  if (status_) return status_;
-  if (pid_ < 0) return std::unexpected(errno_error(ECHILD));
-  int raw = 0;
-  pid_t result = 0;
-  do {
-    result = ::waitpid(pid_, &raw, block ? 0 : WNOHANG);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return std::unexpected(errno_error(errno));
-  if (result == 0) return std::nullopt;
-  status_ = exit_status(raw);
-  return status_;
+int Process::id() const { return impl_ ? impl_->pid : -1; }
+
+Expected<std::optional<int>, IoError> Process::poll() {
+  if (!impl_) return std::unexpected(errno_error(ECHILD));
+  return impl_->reap(false);
 }
 
-Expected<std::optional<int>, IoError> Process::poll() { return reap(false); }
-
 Expected<int, IoError> Process::wait() {
-  auto status = reap(true);
+  if (!impl_) return std::unexpected(errno_error(ECHILD));
+  auto status = impl_->reap(true);
   if (!status) return std::unexpected(std::move(status.error()));
   return status->value_or(-1);
 }
@@ -117,7 +121,9 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
           ? posix_spawnp(&pid, program.c_str(), &actions.actions, nullptr, argv.data(), envp.data())
           : posix_spawn(&pid, program.c_str(), &actions.actions, nullptr, argv.data(), envp.data());
   if (err != 0) return std::unexpected(errno_error(err, options.program));
-  return Process(pid);
+  auto impl = std::make_unique<Process::Impl>();
+  impl->pid = pid;
+  return Process(std::move(impl));
 }
 
 Expected<std::filesystem::path, IoError> current_exe() {

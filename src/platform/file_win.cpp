@@ -1,0 +1,139 @@
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace qv::platform {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// An access list with one entry, full access for the user this process runs as, for files
+// whose content is a secret. Empty when the user cannot be found out.
+class OwnerOnlyAcl {
+ public:
+  bool build() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+    CloseHandle(token);
+    if (!known) return false;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    const DWORD acl_size =
+        sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
+    acl_.resize(acl_size);
+    return InitializeAcl(acl(), acl_size, ACL_REVISION) &&
+           AddAccessAllowedAce(acl(), ACL_REVISION, FILE_ALL_ACCESS, sid);
+  }
+  PACL acl() { return reinterpret_cast<PACL>(acl_.data()); }
+
+ private:
+  std::vector<unsigned char> user_;
+  std::vector<unsigned char> acl_;
+};
+
+// Replaces the file's access list with `acl`, marked protected so that nothing the folder
+// passes down is added to it.
+bool restrict_to(HANDLE file, PACL acl) {
+  return SetSecurityInfo(file, SE_FILE_OBJECT,
+                         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                         nullptr, acl, nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+struct File::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::filesystem::path path;
+  ~Impl() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+Expected<File, IoError> File::create(const std::filesystem::path& path, unsigned /*mode*/,
+                                     bool enforce_mode) {
+  OwnerOnlyAcl owner_only;
+  SECURITY_DESCRIPTOR descriptor;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+  if (enforce_mode) {
+    if (!owner_only.build() ||
+        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, owner_only.acl(), FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+      return std::unexpected(last_os_error(path));
+    }
+    attributes.lpSecurityDescriptor = &descriptor;
+  }
+  const DWORD access = GENERIC_WRITE | (enforce_mode ? WRITE_DAC | READ_CONTROL : 0);
+  const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));
+  auto impl = std::make_unique<Impl>(handle, path);
+  // An existing file keeps its old access list through CREATE_ALWAYS, so it is set again.
+  if (enforce_mode && !restrict_to(handle, owner_only.acl())) {
+    return std::unexpected(last_os_error(path));
+  }
+  return File(std::move(impl));
+}
+
+File::File(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+File::~File() = default;
+
+bool File::is_open() const { return impl_ && impl_->handle != INVALID_HANDLE_VALUE; }
+
+Expected<void, IoError> File::write_all(std::span<const std::byte> bytes) {
+  if (!is_open()) {
+    return std::unexpected(io_error(std::error_code(ERROR_INVALID_HANDLE, std::system_category())));
+  }
+  const auto* data = reinterpret_cast<const char*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD piece = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+    DWORD written = 0;
+    if (!WriteFile(impl_->handle, data, piece, &written, nullptr)) {
+      return std::unexpected(last_os_error(impl_->path));
+    }
+    data += written;
+    left -= written;
+  }
+  return {};
+}
+
+Expected<void, IoError> File::close() {
+  if (!is_open()) return {};
+  const HANDLE handle = std::exchange(impl_->handle, INVALID_HANDLE_VALUE);
+  if (!CloseHandle(handle)) return std::unexpected(last_os_error(impl_->path));
+  return {};
+}
+
+Expected<std::string, IoError> read_file(const std::filesystem::path& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
+      auto error = last_os_error(path);
+      CloseHandle(handle);
+      return std::unexpected(std::move(error));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, n);
+  }
+  CloseHandle(handle);
+  return bytes;
+}
+
+}  // namespace qv::platform
