@@ -5,6 +5,7 @@
 #include "platform/archive.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/os_string.h"
 
 namespace qv {
 namespace {
@@ -52,7 +53,7 @@ Result<void> move_entry(const fs::path& from, const fs::path& to) {
 
 // The text behind the last "." of the name; none for a name without one or whose only "." leads.
 std::optional<std::string> last_extension(const fs::path& archive) {
-  const std::string name = archive.filename().string();
+  const std::string name = platform::os_from_path(archive.filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
   return name.substr(dot + 1);
@@ -128,7 +129,8 @@ Result<void> unpack_archive(const fs::path& archive, const fs::path& target) {
   if (!file) return fail(pass_on(std::move(file.error())));
   const auto format = format_of(archive);
   if (!format) {
-    return fail(message_error(lossy_utf8(archive.string()) + " is neither a .zip nor a .tar.gz"));
+    return fail(message_error(lossy_utf8(platform::os_from_path(archive)) +
+                              " is neither a .zip nor a .tar.gz"));
   }
   auto unpacked = file->unpack(*format, target);
   if (!unpacked) return fail(pass_on(std::move(unpacked.error())));
@@ -185,7 +187,7 @@ Result<platform::Process> start_game(const fs::path& data_root) {
   auto process = platform::spawn({
       .program = game / ("quarnvale" + std::string(EXE_SUFFIX)),
       .working_directory = game,
-      .environment = {{"QUARNVALE_DATA_DIR", (data_root / "data").string()}},
+      .environment = {{"QUARNVALE_DATA_DIR", platform::os_from_path(data_root / "data")}},
   });
   if (!process) return fail(pass_on(std::move(process.error())));
   return std::move(*process);

@@ -6,6 +6,7 @@
 
 #include "core/launcher_identity.h"
 #include "gate/gate_client.h"
+#include "platform/os_string.h"
 
 namespace qv {
 
@@ -19,7 +20,7 @@ Result<std::filesystem::path> data_root_from(const std::optional<std::string>& l
                                              const std::filesystem::path& working_dir) {
   std::filesystem::path root;
   if (launcher_dir) {
-    root = *launcher_dir;
+    root = platform::path_from_os(*launcher_dir);
   } else if (local_data) {
     root = *local_data / "quarnvale";
   } else {
