@@ -7,10 +7,12 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   g++ cmake ninja-build pkg-config make
+  # Debian source packages (scripts/debian-source.sh): nanosvg comes from one
+  dpkg-dev
   # libraries
   libcurl4-openssl-dev libssl-dev ca-certificates nlohmann-json3-dev libcpp-httplib-dev
   libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
-  libstb-dev librsvg2-dev libicu-dev libgtest-dev libgmock-dev
+  libstb-dev libicu-dev libgtest-dev libgmock-dev
   # font package and asset script
   nodejs npm python3 python3-fonttools python3-brotli python3-shapely librsvg2-bin
   # tests: real tools, a real window, a real browser
