@@ -4,10 +4,6 @@
 //   quarnvale-bench install ARCHIVE ROOT    game install of ARCHIVE under the data root ROOT
 //   quarnvale-bench rss COMMAND...          runs COMMAND and prints its peak resident KiB
 //   quarnvale-bench now                     prints the monotonic clock in seconds
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,6 +12,7 @@
 #include "core/install.h"
 #include "gate/download.h"
 #include "gate/gate_client.h"
+#include "peak_rss.h"
 
 namespace {
 
@@ -46,27 +43,6 @@ int download(const std::string& base_url, const std::filesystem::path& dir) {
 int install(const std::filesystem::path& archive, const std::filesystem::path& data_root) {
   auto done = qv::install_archive(data_root, archive, "bench");
   return done ? 0 : report(*done.error());
-}
-
-// Peak resident memory is read from the child's own accounting, so the figure is the child's
-// alone and not this process's.
-int peak_rss(std::vector<char*> command) {
-  command.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return 1;
-  if (child == 0) {
-    ::execvp(command[0], command.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "bench: %s failed\n", command[0]);
-    return 1;
-  }
-  std::printf("%ld\n", usage.ru_maxrss);
-  return 0;
 }
 
 // The shell has no monotonic clock of its own, and wall-clock time can jump while a run is timed.

@@ -6,9 +6,12 @@
 #   c) peak resident memory of a 64 MiB and a 1 GiB download
 #   d) the real launcher window under Xvfb with Mesa's software renderer: time to the first frame,
 #      CPU of the idle window over 10 s, resident memory at rest
+#   w) with a Windows build: d) for quarnvale-launcher.exe under Wine, and a) adds the Windows
+#      program's verified download of the same file, against the Linux build's
 # Each timing is the best of $QV_BENCH_RUNS runs (default 2); the first frame is the median of
 # $QV_BENCH_WINDOW_RUNS starts (default 5). Prints figures, ratios and aims.
-# Usage: bench/run.sh [BUILD_DIR]   (QV_BENCH_ONLY="a d" runs only the sections named)
+# Usage: bench/run.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (QV_BENCH_ONLY="a d" runs only the
+# sections named; the Windows figures run inside scripts/with-wine.sh)
 set -euo pipefail
 shopt -s inherit_errexit
 set -m  # every background job leads its own process group, so it is stopped whole
@@ -21,10 +24,22 @@ devgate="$build/tools/devgate/quarnvale-devgate"
 launcher="$build/quarnvale-launcher"
 runs="${QV_BENCH_RUNS:-2}"
 window_runs="${QV_BENCH_WINDOW_RUNS:-5}"
-only="${QV_BENCH_ONLY:-a b c d}"
+only="${QV_BENCH_ONLY:-a b c d w}"
 for program in "$bench" "$devgate" "$launcher"; do
   [ -x "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 1; }
 done
+windows="${2:-}"
+if [ -n "$windows" ]; then
+  case "$windows" in /*) ;; *) windows="$root/$windows" ;; esac
+  win_launcher="$windows/quarnvale-launcher.exe"
+  win_bench="$windows/bench/quarnvale-bench.exe"
+  for program in "$win_launcher" "$win_bench"; do
+    [ -f "$program" ] || { echo "bench: $program is missing; build first" >&2; exit 1; }
+  done
+  # Wine needs a prefix, a server and a display: the whole run goes inside them, so that one
+  # wineserver serves every Wine start and is stopped with everything else at the end.
+  if [ -z "${QV_WITH_WINE:-}" ]; then exec "$root/scripts/with-wine.sh" "$0" "$@"; fi
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quarnvale-bench.XXXXXX")"
 source "$root/scripts/processes.sh"
@@ -53,6 +68,12 @@ best_time() {
     best=$(awk -v t="$(( end - start ))" -v b="$best" 'BEGIN { t /= 1e9; print (b == "" || t < b) ? t : b }')
   done
   echo "$best"
+}
+
+# PATH as a Windows program under Wine sees it: the host's root is drive Z:.
+winpath() {
+  local path="Z:$1"
+  echo "${path//\//\\}"
 }
 
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -95,12 +116,21 @@ bench_download() {
   local tools ours
   tools=$(best_time "$reset" curl_and_sha256sum)
   ours=$(best_time "$reset" "$bench" download "$gate" "$work/dl")
+  local windows_time=""
+  if [ -n "$windows" ] && wanted w; then
+    windows_time=$(best_time "$reset" wine "$win_bench" download "$gate" "$(winpath "$work/dl")")
+  fi
   rm -rf "$work/dl" "$work/download.bin"
   local ratio
   ratio=$(div "$tools" "$ours")
   printf '   curl + sha256sum: %6.2f s  %7.1f MiB/s\n' "$tools" "$(div 512 "$tools")"
   printf '   launcher:         %6.2f s  %7.1f MiB/s\n' "$ours" "$(div 512 "$ours")"
   echo "   throughput ratio launcher / tools: $ratio (aim >= 0.90: $(verdict "$ratio" 0.90 '>='))"
+  if [ -n "$windows_time" ]; then
+    printf '   Windows launcher under Wine (Wine start-up included): %6.2f s  %7.1f MiB/s\n' \
+      "$windows_time" "$(div 512 "$windows_time")"
+    echo "   throughput ratio Windows / Linux build: $(div "$ours" "$windows_time")"
+  fi
 }
 
 # A game-like tree of 512 MiB: 256 files of 2 MiB in 16 folders, half random, half repetitive.
@@ -164,12 +194,21 @@ bench_memory() {
 
 # Starts the launcher on the private display with a fresh data root (so it starts signed out and
 # its start-up check only asks the gate for a launcher release), and sets launcher_pid.
+# The launcher that the window figures are taken of: the native one, or (after use_windows_launcher)
+# the Windows one under Wine, which sees its data root as a Windows path.
+launcher_command=("$launcher")
+root_path() { echo "$1"; }
+use_windows_launcher() {
+  launcher_command=(wine "$win_launcher")
+  root_path() { winpath "$1"; }
+}
+
 start_window_launcher() {
   local root="$work/window-root"
   rm -rf "$root"
   mkdir -p "$root"
   DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 QUARNVALE_GATE_URL="$gate" \
-    QUARNVALE_LAUNCHER_DIR="$root" "$launcher" >>"$work/launcher.log" 2>&1 &
+    QUARNVALE_LAUNCHER_DIR="$(root_path "$root")" "${launcher_command[@]}" >>"$work/launcher.log" 2>&1 &
   launcher_pid=$!
   started+=("$launcher_pid")
 }
@@ -229,12 +268,27 @@ cpu_ticks() {
 
 status_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
+# The wineserver of this run's prefix (every Wine process asks it for its system calls' waits and
+# messages, so an idle Wine program's cost shows partly there).
+wine_server_pid() {
+  local dir
+  for dir in /proc/[0-9]*; do
+    [ "$(cat "$dir/comm" 2>/dev/null)" = wineserver ] || continue
+    if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "${dir#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Prints the window figures of the launcher that launcher_command starts; under Wine (when
+# SERVER, the wineserver's pid, is given) also the wineserver's CPU over the idle time.
 bench_window() {
-  echo "== d) window under Xvfb with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1), signed out,"
-  echo "      against the devgate on loopback"
+  local server="${1:-}"
   printf '{"game": {"version": "1.0.0"}, "launcher": null}\n' >"$work/config.json.new"
   mv "$work/config.json.new" "$work/config.json"
-  start_xvfb "$work"
+  [ -n "${display:-}" ] || start_xvfb "$work"
   local times=() steps=() i
   for i in $(seq "$window_runs"); do
     time_first_frame
@@ -250,14 +304,20 @@ bench_window() {
 
   sleep 3  # the start-up check ends and the window settles
   kill -0 "$launcher_pid" 2>/dev/null || window_failed "the launcher ended while idle"
-  local ticks_per_second before after start end
+  local ticks_per_second before after start end server_before=0 server_after=0
   ticks_per_second=$(getconf CLK_TCK)
+  [ -z "$server" ] || server_before=$(cpu_ticks "$server")
   before=$(cpu_ticks "$launcher_pid"); start=$("$bench" now)
   sleep 10
   after=$(cpu_ticks "$launcher_pid"); end=$("$bench" now)
+  [ -z "$server" ] || server_after=$(cpu_ticks "$server")
   awk -v t=$(( after - before )) -v hz="$ticks_per_second" -v s="$start" -v e="$end" 'BEGIN {
     printf "   idle CPU over %.1f s without input: %.2f s of CPU (%.1f %% of one core)\n",
       e - s, t / hz, 100 * t / hz / (e - s) }'
+  if [ -n "$server" ]; then
+    awk -v t=$(( server_after - server_before )) -v hz="$ticks_per_second" 'BEGIN {
+      printf "   the wineserver meanwhile: %.2f s of CPU\n", t / hz }'
+  fi
   printf '   memory at rest: VmRSS %.1f MiB, VmHWM %.1f MiB\n' \
     "$(div "$(status_kib "$launcher_pid" VmRSS)" 1024)" "$(div "$(status_kib "$launcher_pid" VmHWM)" 1024)"
   stop_group "$launcher_pid"
@@ -265,8 +325,22 @@ bench_window() {
 
 wanted() { [[ " $only " == *" $1 "* ]]; }
 
+bench_native_window() {
+  echo "== d) window under Xvfb with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1), signed out,"
+  echo "      against the devgate on loopback"
+  bench_window
+}
+
+bench_windows_window() {
+  echo "== w) the Windows build's window under Wine, the same way as d) (memory: the Wine process"
+  echo "      alone; the wineserver and Wine's own service processes come on top)"
+  use_windows_launcher
+  bench_window "$(wine_server_pid)"
+}
+
 start_devgate
 if wanted a; then bench_download; fi
 if wanted b; then bench_install; fi
 if wanted c; then bench_memory; fi
-if wanted d; then bench_window; fi
+if wanted d; then bench_native_window; fi
+if [ -n "$windows" ] && wanted w; then bench_windows_window; fi
