@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "platform/crypto.h"
 #include "platform/safe_name.h"
 
 namespace qv {
@@ -23,26 +22,13 @@ bool is_plain_relative(const std::filesystem::path& name) {
 Result<void> download(const GateClient& gate, const std::optional<std::string>& token,
                       std::string_view path, const Release& release, platform::File& file,
                       const ProgressCallback& progress) {
-  platform::Sha256 digest;
-  std::uint64_t written = 0;
-  const auto write_piece = [&](std::span<const std::byte> piece) -> ErrorPtr {
-    digest.update(piece);
-    if (auto wrote = file.write_all(piece); !wrote) return pass_on(std::move(wrote.error()));
-    written += piece.size();
-    if (progress) progress(written);
-    return nullptr;
-  };
+  VerifiedWriter writer(file, release, progress);
+  const auto write_piece = [&](std::span<const std::byte> piece) { return writer.write(piece); };
   const auto wants_body = [](std::uint16_t status) { return status_error(status) == nullptr; };
   auto status = gate_get(gate, token, path, wants_body, write_piece);
   if (!status) return fail(std::move(status.error()));
   if (ErrorPtr error = status_error(*status)) return fail(std::move(error));
-  std::string hex;
-  const platform::Sha256Digest sum = digest.finish();
-  hex_lower(sum, hex);
-  if (written != release.size || hex != release.sha256) {
-    return fail(message_error("the download is corrupt"));
-  }
-  return {};
+  return writer.finish();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Verified downloads of release archives: the body streams to a file while it is hashed, and the
-// download is accepted only when its length and SHA-256 match the release. Blocking; worker
-// threads only.
+// download is accepted only when its length and SHA-256 match the release; a body that runs past
+// the release's size is stopped there. Blocking; worker threads only.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,12 +11,10 @@
 #include "gate/error.h"
 #include "gate/gate_client.h"
 #include "gate/records.h"
+#include "gate/verified_writer.h"
 #include "platform/file.h"
 
 namespace qv {
-
-// Called after every written chunk with the bytes written so far, on the download's thread.
-using ProgressCallback = std::function<void(std::uint64_t written)>;
 
 struct DownloadTarget {
   std::filesystem::path path;

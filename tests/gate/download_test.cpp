@@ -102,6 +102,8 @@ TEST(Download, RefusesBytesThatDoNotMatchTheRelease) {
     Release release;
   } cases[] = {
       {body + "extra", right},
+      // Far more than the release's size: the download stops once the size would be passed.
+      {body + pattern(8 * 1024 * 1024), right},
       {body.substr(0, body.size() - 1), right},
       {body, Release{"1.0", "game.zip", body.size(), upper}},
       {body, Release{"1.0", "game.zip", body.size(), " " + right.sha256}},
@@ -113,9 +115,12 @@ TEST(Download, RefusesBytesThatDoNotMatchTheRelease) {
     server.reply("GET", kGameArchive, answer(200, c.served));
     DownloadRun run(create_gate_client(server.url()), true, c.release);
     EXPECT_EQ(run.error(), "the download is corrupt");
-    // Everything that came is written, and nothing is removed afterwards.
-    EXPECT_EQ(run.file, c.served);
-    EXPECT_EQ(run.progress.back(), c.served.size());
+    // What came is written up to the release's size, and nothing is removed afterwards.
+    const std::size_t kept = std::min<std::size_t>(c.served.size(), c.release.size);
+    EXPECT_LE(run.file.size(), kept);
+    EXPECT_EQ(run.file, c.served.substr(0, run.file.size()));
+    EXPECT_EQ(run.progress.back(), run.file.size());
+    if (c.served.size() <= c.release.size) EXPECT_EQ(run.file, c.served);
   }
 }
 
