@@ -3,12 +3,16 @@
 #include <string>
 
 #include "core/launcher_main.h"
+#include "platform/process.h"
 #include "window/run_window.h"
 
+// The process ends through exit_process, not by returning: detached workers may still be inside a
+// transfer or a digest, and static destructors and exit handlers (OpenSSL's among them) must not
+// run under them.
 int main() {
   qv::Result<void> outcome = qv::launcher_main(qv::run_window);
-  if (outcome) return 0;
+  if (outcome) qv::platform::exit_process(0);
   const std::string line = "Error: " + outcome.error()->debug() + "\n";
   std::fputs(line.c_str(), stderr);
-  return 1;
+  qv::platform::exit_process(1);
 }
