@@ -125,7 +125,8 @@ Expected<RgbaImage, ImageError> rasterise_svg(std::span<const unsigned char> byt
   const std::unique_ptr<NSVGimage, void (*)(NSVGimage*)> image(nsvgParse(text.data(), "px", 96.0f),
                                                                nsvgDelete);
   // Bytes that are no SVG document parse to an image without a size.
-  if (!image || !(image->width > 0) || !(image->height > 0)) {
+  const auto usable = [](float side) { return std::isfinite(side) && side > 0; };
+  if (!image || !usable(image->width) || !usable(image->height)) {
     return svg_error("not an SVG document with a size");
   }
   const std::unique_ptr<NSVGrasterizer, void (*)(NSVGrasterizer*)> rasteriser(

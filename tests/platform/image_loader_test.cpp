@@ -133,6 +133,18 @@ TEST(RasteriseSvg, PaintsInDocumentOrderWithExactStraightColours) {
   }
 }
 
+TEST(RasteriseSvg, ReportsDocumentsWithoutAUsableSize) {
+  for (
+      std::string_view svg : {
+          R"(<svg xmlns="http://www.w3.org/2000/svg"/>)",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 10"/>)",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1e39 10"><rect width="5" height="5"/></svg>)",
+          "",
+      }) {
+    EXPECT_FALSE(rasterise_text(svg, 10, 10)) << svg;
+  }
+}
+
 TEST(RasteriseSvg, RefusesTargetSizesOutOfRange) {
   const struct {
     int width, height;
