@@ -11,12 +11,14 @@ packages=(
   dpkg-dev
   # libraries
   libcurl4-openssl-dev libssl-dev ca-certificates nlohmann-json3-dev libcpp-httplib-dev
-  libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev
+  libarchive-dev libglfw3-dev libimgui-dev libfreetype-dev libbrotli-dev libfontconfig-dev
   libstb-dev libicu-dev libgtest-dev libgmock-dev
   # font package and asset script
   nodejs npm python3 python3-fonttools python3-brotli python3-shapely librsvg2-bin
   # tests: real tools, a real window, a real browser
   curl gzip tar libarchive-tools xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri chromium
+  # tests: an installed font with Cyrillic, Greek and CJK letters for names in other scripts
+  fonts-wqy-microhei
 )
 
 missing=()

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+
+#include "platform/system_fonts.h"
 
 namespace qv::platform {
 
@@ -24,7 +27,8 @@ struct GuiToolkit::Picture {
 namespace {
 
 // Basic Latin, Latin-1 Supplement and Latin Extended-A and -B: what upper-cased launcher texts,
-// account names included, are made of.
+// and most account names, are made of. Letters of other scripts come from the system's fonts
+// when a text shows them.
 constexpr std::pair<char32_t, char32_t> GLYPH_RANGES[] = {{0x20, 0x7E}, {0xA0, 0x24F}};
 
 struct PendingGlyph {
@@ -32,19 +36,44 @@ struct PendingGlyph {
   GlyphBitmap bitmap;
 };
 
+void add_glyph(ImFontAtlas& atlas, ImFont* font, VariableFont& source, char32_t c, float pixels,
+               std::vector<PendingGlyph>& pending) {
+  std::optional<GlyphBitmap> glyph = source.glyph(c, pixels);
+  if (!glyph) return;
+  // The packer needs a non-empty rectangle even for a blank glyph such as the space.
+  const int rect = atlas.AddCustomRectFontGlyph(font, ImWchar(c), std::max(glyph->width, 1),
+                                                std::max(glyph->height, 1), glyph->advance,
+                                                ImVec2(glyph->offset_x, glyph->offset_y));
+  pending.push_back({rect, std::move(*glyph)});
+}
+
 void add_glyphs(ImFontAtlas& atlas, ImFont* font, VariableFont& source, float pixels,
                 std::vector<PendingGlyph>& pending) {
   for (auto [first, last] : GLYPH_RANGES) {
-    for (char32_t c = first; c <= last; ++c) {
-      std::optional<GlyphBitmap> glyph = source.glyph(c, pixels);
-      if (!glyph) continue;
-      // The packer needs a non-empty rectangle even for a blank glyph such as the space.
-      const int rect = atlas.AddCustomRectFontGlyph(font, ImWchar(c), std::max(glyph->width, 1),
-                                                    std::max(glyph->height, 1), glyph->advance,
-                                                    ImVec2(glyph->offset_x, glyph->offset_y));
-      pending.push_back({rect, std::move(*glyph)});
-    }
+    for (char32_t c = first; c <= last; ++c) add_glyph(atlas, font, source, c, pixels, pending);
   }
+}
+
+// The next code point of UTF-8 `text` from `at`, which moves past it; U+FFFD for a broken
+// sequence (one byte is skipped).
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || text.size() - at < std::size_t(length)) {
+    ++at;
+    return 0xFFFD;
+  }
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) {
+      ++at;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  at += length;
+  return c;
 }
 
 void copy_glyphs(ImFontAtlas& atlas, const std::vector<PendingGlyph>& pending) {
@@ -87,29 +116,82 @@ GuiToolkit::~GuiToolkit() {
 // font's own, so they take precedence and the own glyphs remain as the fallback. The fonts are
 // baked at the window's pixel scale and drawn at their point size, which keeps text crisp.
 void GuiToolkit::set_fonts(const FontDefinitions& definitions, std::span<const float> sizes) {
-  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  atlas.Clear();
-  fonts_.clear();
-  std::vector<VariableFont> layers;  // back to front: the family's head is added last
+  layers_.clear();
   auto family = definitions.families.find(FontFamily::Proportional);
   if (family != definitions.families.end()) {
     for (auto key = family->second.rbegin(); key != family->second.rend(); ++key) {
       auto data = definitions.font_data.find(*key);
       if (data == definitions.font_data.end() || data->second.files.empty()) continue;
       auto font = VariableFont::open(data->second.files, data->second.axes);
-      if (font) layers.push_back(std::move(*font));
+      if (font) layers_.push_back(std::move(*font));
     }
   }
+  sizes_.assign(sizes.begin(), sizes.end());
+  build_atlas();
+}
+
+void GuiToolkit::build_atlas() {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  atlas.Clear();
+  fonts_.clear();
   std::vector<PendingGlyph> pending;
-  for (float size : sizes) {
+  for (float size : sizes_) {
     ImFontConfig config;
     config.SizePixels = std::round(size * pixel_scale_);
     ImFont* font = atlas.AddFontDefault(&config);
-    for (VariableFont& layer : layers) add_glyphs(atlas, font, layer, config.SizePixels, pending);
+    for (VariableFont& layer : layers_) add_glyphs(atlas, font, layer, config.SizePixels, pending);
+    for (auto [c, face] : fallback_letters_) {
+      add_glyph(atlas, font, fallbacks_[face], c, config.SizePixels, pending);
+    }
     fonts_.emplace_back(size, font);
   }
   atlas.Build();
   copy_glyphs(atlas, pending);
+}
+
+void GuiToolkit::want_glyphs(std::string_view text) {
+  if (fonts_.empty()) return;
+  const ImFont& baked = *fonts_.front().second;
+  bool noted = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = next_code_point(text, at);
+    // ImGui 1.86 holds 16-bit letters only; control characters are never drawn.
+    if (c < 0x20 || c > 0xFFFF || looked_for_.contains(c)) continue;
+    looked_for_.insert(c);
+    if (baked.FindGlyphNoFallback(ImWchar(c)) != nullptr) continue;
+    wanted_ += c;
+    noted = true;
+  }
+  if (noted) repainter_->request_repaint();
+}
+
+// Installed faces are opened in the system's order of preference, and only those that give a
+// letter are kept, so the atlas grows by the letters actually shown and nothing more.
+bool GuiToolkit::refresh_fonts() {
+  if (wanted_.empty()) return false;
+  std::u32string missing = std::exchange(wanted_, {});
+  const std::size_t known = fallback_letters_.size();
+  for (const SystemFontFace& listed : system_font_faces(missing)) {
+    const int first = listed.index == SystemFontFace::ALL_FACES ? 0 : listed.index;
+    int last = first;
+    for (int index = first; index <= last && !missing.empty(); ++index) {
+      auto face = VariableFont::open_file(listed.file, index, {});
+      if (!face) break;
+      if (listed.index == SystemFontFace::ALL_FACES) last = face->faces_in_file() - 1;
+      const auto gives = [&](char32_t c) { return face->has_glyph(c); };
+      if (std::none_of(missing.begin(), missing.end(), gives)) continue;
+      for (char32_t c : missing) {
+        if (gives(c)) fallback_letters_.emplace(c, fallbacks_.size());
+      }
+      std::erase_if(missing, gives);
+      fallbacks_.push_back(std::move(*face));
+    }
+    if (missing.empty()) break;
+  }
+  // Letters that no installed font has keep the placeholder, and cost no rebuild.
+  if (fallback_letters_.size() == known) return false;
+  build_atlas();
+  return true;
 }
 
 ImFont* GuiToolkit::font(float size) const {

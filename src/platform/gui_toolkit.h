@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,14 @@ class GuiToolkit {
   // first frame only: the atlas texture is made from it then. Fonts that cannot be opened are
   // left out, so the toolkit's own font always remains.
   void set_fonts(const FontDefinitions& definitions, std::span<const float> sizes);
+  // Notes the letters of `text` (UTF-8) that the baked fonts lack, to be looked for in the
+  // system's fonts before the next frame; asks for that frame when there are new ones. Each
+  // letter is looked for once. Inside a frame.
+  void want_glyphs(std::string_view text);
+  // Bakes the letters noted since the last call from the system's fonts that have them (the
+  // family's own fonts keep every letter they have) and returns true when the atlas was rebuilt,
+  // so that its texture must be made again. Between frames; the shell calls it before each.
+  [[nodiscard]] bool refresh_fonts();
   // The baked font whose size is nearest to `size`; the toolkit's default before set_fonts.
   [[nodiscard]] ImFont* font(float size) const;
   void set_dark_style();
@@ -87,7 +96,15 @@ class GuiToolkit {
   TextureBackend* textures_;
   float pixel_scale_;
   bool loaders_installed_ = false;
+  void build_atlas();
+
   std::vector<std::pair<float, ImFont*>> fonts_;
+  std::vector<VariableFont> layers_;     // the family's fonts, back to front
+  std::vector<float> sizes_;             // in points
+  std::vector<VariableFont> fallbacks_;  // installed faces that gave letters, in order of use
+  std::map<char32_t, std::size_t> fallback_letters_;  // letter -> the face in fallbacks_
+  std::set<char32_t> looked_for_;                     // found or not, never looked for again
+  std::u32string wanted_;                             // noted, not looked for yet
   std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
 };
 

@@ -120,6 +120,11 @@ void wait_for_work(Repainter& repainter) {
 }
 
 void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
+  if (toolkit.refresh_fonts()) {
+    // The atlas was rebuilt with letters the last frames asked for: its texture is made again.
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    (void)ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();

@@ -88,6 +88,28 @@ Expected<VariableFont, Error> VariableFont::open(FontBytes bytes, std::span<cons
   return open(std::span<const FontBytes>(&bytes, 1), axes);
 }
 
+Expected<VariableFont, Error> VariableFont::open_file(const std::filesystem::path& path, int index,
+                                                      std::span<const AxisValue> axes) {
+  auto faces = std::make_unique<Faces>();
+  if (FT_Error e = FT_Init_FreeType(&faces->library))
+    return std::unexpected(freetype_error("init", e));
+  FT_Face face = nullptr;
+  if (FT_Error e = FT_New_Face(faces->library, path.string().c_str(), FT_Long(index), &face)) {
+    return std::unexpected(freetype_error("open", e));
+  }
+  faces->faces.push_back(face);
+  if (FT_Error e = apply_axes(faces->library, face, axes)) {
+    return std::unexpected(freetype_error("variation", e));
+  }
+  return VariableFont(std::move(faces));
+}
+
+bool VariableFont::has_glyph(char32_t codepoint) const {
+  return face_for(faces_->faces, codepoint).second != 0;
+}
+
+int VariableFont::faces_in_file() const { return int(faces_->faces.front()->num_faces); }
+
 std::optional<GlyphBitmap> VariableFont::glyph(char32_t codepoint, float line_height) {
   const auto [face, index] = face_for(faces_->faces, codepoint);
   if (index == 0) return std::nullopt;

@@ -1,9 +1,10 @@
 #pragma once
 // A variable font (TTF, OTF or WOFF2) opened with FreeType at chosen axis values, rasterising
 // glyphs to 8-bit coverage bitmaps. A font may come split into files by script (Latin, Latin
-// Extended...); it is then opened from all of them as one. One object per thread; no I/O (the
-// bytes are in memory).
+// Extended...); it is then opened from all of them as one. One object per thread; no I/O for a
+// font in memory, reads of its file for a font opened from one.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +44,11 @@ class VariableFont {
   // The font of one file.
   [[nodiscard]] static Expected<VariableFont, Error> open(FontBytes bytes,
                                                           std::span<const AxisValue> axes);
+  // Face `index` of the font file at `path` (an installed font), read from the file as glyphs
+  // are needed rather than loaded whole. Fails if the file cannot be read or holds no such face.
+  [[nodiscard]] static Expected<VariableFont, Error> open_file(const std::filesystem::path& path,
+                                                               int index,
+                                                               std::span<const AxisValue> axes);
   VariableFont(VariableFont&&) noexcept;
   VariableFont& operator=(VariableFont&&) noexcept;
   ~VariableFont();
@@ -50,6 +56,10 @@ class VariableFont {
   // Rasterises `codepoint` for a line `line_height` pixels high (the first file's ascender to
   // descender, the measure the GUI's own fonts use); none when no file has a glyph for it.
   [[nodiscard]] std::optional<GlyphBitmap> glyph(char32_t codepoint, float line_height);
+  // Whether some file of the font has a glyph for `codepoint`.
+  [[nodiscard]] bool has_glyph(char32_t codepoint) const;
+  // How many faces the font's first file holds (a collection holds several).
+  [[nodiscard]] int faces_in_file() const;
 
  private:
   struct Faces;

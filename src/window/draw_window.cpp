@@ -41,6 +41,8 @@ void paint_text_once(UiArea& ui, ImVec2 point, Anchor anchor, const std::string&
 void paint_text(UiArea& ui, ImVec2 point, Anchor anchor, std::string_view text, float size,
                 ImU32 colour, bool shadow = true) {
   const std::string upper = platform::to_upper(text);
+  // Letters beyond the built-in font's (a name in another script) are baked for the next frame.
+  ui.toolkit().want_glyphs(upper);
   if (shadow) {
     const ImVec2 moved(point.x + 0.04f * size, point.y + 0.05f * size);
     paint_text_once(ui, moved, anchor, upper, size, palette::SHADOW);

@@ -6,6 +6,7 @@
 
 #include "assets.h"
 #include "headless_gui.h"
+#include "window/draw_window.h"
 
 namespace qv {
 namespace {
@@ -65,6 +66,47 @@ TEST(InstallFonts, BakesSairaGlyphsFromBothFilesAtEverySize) {
       EXPECT_EQ(atlas_coverage(*baked), saira.coverage);
     }
   }
+}
+
+// An account name in another script is drawn with letters from the installed fonts (the set-up
+// installs one with Cyrillic, Greek and CJK), baked once the name has been shown and only for
+// the letters shown; the built-in font keeps every letter it has.
+TEST(InstallFonts, BakesLettersOfShownTextsFromTheSystemsFonts) {
+  test::HeadlessGui gui;
+  const State ready = states::Ready{"Ann Женя Ωμέγα 漢字", "1.0"};
+  const auto draw = [&](platform::UiArea& ui) { (void)draw_window(ui, ready, false); };
+  gui.frame(ImVec2(0, 0), false, draw);
+  gui.frame(ImVec2(0, 0), false, draw);  // the letters noted in the first are baked before it
+
+  struct Case {
+    char32_t c;
+    bool baked;
+  };
+  const Case cases[] = {
+      {U'\u0416', true},  {U'\u0415', true},  {U'\u042F', true},  // ЖЕЯ, upper-cased as shown
+      {U'\u03A9', true},  {U'\u039C', true},                      // ΩΜ
+      {U'\u6F22', true},  {U'\u5B57', true},                      // 漢字
+      {U'\u0436', false}, {U'\u03C9', false},                     // жω: shown upper-cased only
+      {U'\u8A9E', false},                                         // 語: never shown
+  };
+  for (float size : TEXT_SIZES) {
+    const ImFont* font = gui.toolkit().font(size);
+    for (const Case& test : cases) {
+      SCOPED_TRACE(std::to_string(size) + " U+" + std::to_string(std::uint32_t(test.c)));
+      const ImFontGlyph* baked = font->FindGlyphNoFallback(ImWchar(test.c));
+      ASSERT_EQ(baked != nullptr, test.baked);
+      if (baked) {
+        EXPECT_GT(baked->X1, baked->X0);  // drawn, not blank
+      }
+    }
+    // Latin letters still come from Saira.
+    const ImFontGlyph* a = font->FindGlyphNoFallback(ImWchar('A'));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->AdvanceX, saira_glyph(assets::font(), U'A', size).advance);
+  }
+  // Shown again, the same letters are not looked for again.
+  gui.frame(ImVec2(0, 0), false, draw);
+  EXPECT_FALSE(gui.toolkit().refresh_fonts());
 }
 
 }  // namespace

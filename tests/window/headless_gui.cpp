@@ -28,6 +28,13 @@ void HeadlessGui::frame(ImVec2 pointer, bool down,
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = pointer;
   io.MouseDown[0] = down;
+  // As the shell does before every frame.
+  if (toolkit_->refresh_fonts()) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(std::intptr_t{1}));
+  }
   ImGui::NewFrame();
   {
     platform::UiArea root(*toolkit_);
