@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os_string.h"
 #include "support/child_process.h"
+#include "support/scoped_env.h"
+#include "support/stand_in.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -306,24 +310,23 @@ TEST(InstallLauncherUpdate, AFailedFinalRenameBringsTheOldLauncherBack) {
   fs::permissions(root / "bin" / ".quarnvale-launcher.new", fs::perms::owner_all, ignored);
 }
 
-// A game that records its arguments, its working directory and its data directory.
-constexpr const char* kRecordingGame =
-    "#!/bin/sh\n"
-    "{ echo \"$#\"; pwd; echo \"$QUARNVALE_DATA_DIR\"; } > record.txt\n";
-
 TEST(StartGame, RunsTheGameInItsDirectoryWithTheDataDirectorySet) {
   TempDir root;
-  write_text(root / "game" / "quarnvale.exe", kRecordingGame);
-  fs::permissions(root / "game" / "quarnvale.exe", fs::perms::owner_all);
-  ::setenv("QUARNVALE_DATA_DIR", "/somewhere/else", 1);
-  auto game = start_game(root.path());
-  ::unsetenv("QUARNVALE_DATA_DIR");
-  ASSERT_TRUE(game) << game.error()->display();
+  test::install_stand_in(root / "game" / "quarnvale.exe");
+  std::optional<platform::Process> game;
+  {
+    test::ScopedEnv env("QUARNVALE_DATA_DIR", "/somewhere/else");
+    auto started = start_game(root.path());
+    ASSERT_TRUE(started) << started.error()->display();
+    game = std::move(*started);
+  }
   Reaper reaper(game->id());
   ASSERT_EQ(game->wait().value_or(-1), 0);
-  const auto dir = fs::canonical(root / "game").string();
-  EXPECT_EQ(read_text(root / "game" / "record.txt"),
-            "0\n" + dir + "\n" + (root / "data").string() + "\n");
+  const auto record = test::stand_in_record(root / "game");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->arguments, "");
+  EXPECT_EQ(record->working_directory, platform::os_from_path(fs::canonical(root / "game")));
+  EXPECT_EQ(record->data_dir, platform::os_from_path(root / "data"));
   EXPECT_FALSE(fs::exists(root / "data"));
 }
 

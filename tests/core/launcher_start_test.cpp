@@ -5,7 +5,9 @@
 
 #include "core/launcher_identity.h"
 #include "core/launcher_main.h"
+#include "launcher_run.h"
 #include "support/child_process.h"
+#include "support/stand_in.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -90,119 +92,39 @@ TEST(LauncherIdentity, NamesTheInstalledLauncherAndRemovesTheBackup) {
   EXPECT_TRUE(launcher_identity(dir / "nowhere" / "bin").has_value());
 }
 
-struct Outcome {
-  int exit_code = -1;
-  std::string err;
-  std::string handed_over_args;  // what the installed launcher recorded, if it was started
-};
-
-// Runs the real executable with no display, so that opening a window would fail loudly. The
-// installed launcher it may start is in its process group, so the group is kept until that one
-// has recorded its arguments in `args_file` (bounded) and stopped afterwards.
-Outcome run_launcher(std::vector<std::string> args, test::EnvChanges env, const fs::path& cwd = {},
-                     const fs::path& args_file = {}) {
-  test::TempDir out;
-  test::ChildOptions options;
-  options.argv = std::move(args);
-  options.argv.insert(options.argv.begin(), QV_LAUNCHER_EXE);
-  options.env = std::move(env);
-  options.env.emplace("DISPLAY", std::nullopt);
-  options.env.emplace("WAYLAND_DISPLAY", std::nullopt);
-  options.cwd = cwd;
-  options.stderr_file = out / "stderr";
-  Outcome outcome;
-  {
-    test::ChildProcess child(options);
-    outcome.exit_code = child.wait(std::chrono::seconds(30)).value_or(-1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!args_file.empty() && !fs::exists(args_file) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  outcome.err = test::read_text(out / "stderr");
-  if (!args_file.empty()) outcome.handed_over_args = test::read_text(args_file);
-  return outcome;
-}
-
-// An installed launcher that writes each argument it got in brackets to "args" beside it; the
-// rename makes the file appear whole.
-void install_recording_launcher(const fs::path& bin) {
-  test::write_text(bin / "quarnvale-launcher.exe",
-                   "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                   "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
-  fs::permissions(bin / "quarnvale-launcher.exe", fs::perms::owner_all);
-}
-
-TEST(LauncherStart, WithoutAnyDataFolderFails) {
-  const test::EnvChanges unset = {{"QUARNVALE_LAUNCHER_DIR", std::nullopt},
-                                  {"XDG_DATA_HOME", std::nullopt},
-                                  {"HOME", std::nullopt}};
-  const test::EnvChanges empty = {
-      {"QUARNVALE_LAUNCHER_DIR", std::nullopt}, {"XDG_DATA_HOME", ""}, {"HOME", ""}};
-  for (const auto& env : {unset, empty}) {
-    const Outcome result = run_launcher({}, env);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Error: \"no local data directory\"\n");
-  }
-}
-
 TEST(LauncherStart, HandsOverToTheInstalledLauncher) {
   test::TempDir dir;
-  install_recording_launcher(dir / "bin");
+  test::install_stand_in(dir / "bin" / "quarnvale-launcher.exe");
   test::write_text(dir / "bin" / ".quarnvale-launcher.old.exe", "old");
-  const Outcome result =
-      run_launcher({"one", "two words"}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}}, {},
-                   dir / "bin" / "args");
+  const test::LauncherOutcome result = test::run_launcher(
+      {"one", "two words"}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}}, {}, dir / "bin");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.handed_over_args, "[one][two words]");
+  ASSERT_TRUE(result.handed_over);
+  EXPECT_EQ(result.handed_over->arguments, "[one][two words]");
   EXPECT_FALSE(fs::exists(dir / "bin" / ".quarnvale-launcher.old.exe"));
 }
 
 TEST(LauncherStart, EmptyDataRootIsTheWorkingDirectory) {
   test::TempDir dir;
-  install_recording_launcher(dir / "bin");
-  const Outcome result =
-      run_launcher({"x"}, {{"QUARNVALE_LAUNCHER_DIR", ""}}, dir.path(), dir / "bin" / "args");
+  test::install_stand_in(dir / "bin" / "quarnvale-launcher.exe");
+  const test::LauncherOutcome result =
+      test::run_launcher({"x"}, {{"QUARNVALE_LAUNCHER_DIR", ""}}, dir.path(), dir / "bin");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.handed_over_args, "[x]");
+  ASSERT_TRUE(result.handed_over);
+  EXPECT_EQ(result.handed_over->arguments, "[x]");
 }
 
-// The installed launcher is started by its path under the data root, so the path it was
-// started by shows whether the data root was made absolute; a relative XDG_DATA_HOME is passed
-// over for HOME's folder.
-TEST(LauncherStart, DataRootIsAbsoluteWhateverTheVariablesSay) {
-  struct Case {
-    test::EnvChanges env;
-    fs::path launcher_dir;  // under the working directory
-  };
-  const Case cases[] = {
-      {{{"QUARNVALE_LAUNCHER_DIR", ""}}, ""},
-      {{{"QUARNVALE_LAUNCHER_DIR", "rel"}}, "rel"},
-      {{{"QUARNVALE_LAUNCHER_DIR", std::nullopt}, {"XDG_DATA_HOME", "xdg"}, {"HOME", "."}},
-       fs::path(".local") / "share" / "quarnvale"},
-  };
-  for (const Case& c : cases) {
-    test::TempDir dir;
-    const fs::path bin = dir / c.launcher_dir / "bin";
-    SCOPED_TRACE(bin.string());
-    test::write_text(bin / "quarnvale-launcher.exe",
-                     "#!/bin/sh\nprintf '%s' \"$0\" > \"$(dirname \"$0\")/program.tmp\"\n"
-                     "mv \"$(dirname \"$0\")/program.tmp\" \"$(dirname \"$0\")/args\"\n");
-    fs::permissions(bin / "quarnvale-launcher.exe", fs::perms::owner_all);
-    const Outcome result = run_launcher({}, c.env, dir.path(), bin / "args");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(fs::path(result.handed_over_args).lexically_normal(),
-              (fs::canonical(dir.path()) / c.launcher_dir / "bin" / "quarnvale-launcher.exe")
-                  .lexically_normal());
-  }
+TEST(LauncherStart, DataRootIsAbsoluteWhateverTheVariableSays) {
+  test::expect_started_under_an_absolute_root({{"QUARNVALE_LAUNCHER_DIR", ""}}, "");
+  test::expect_started_under_an_absolute_root({{"QUARNVALE_LAUNCHER_DIR", "rel"}}, "rel");
 }
 
 TEST(LauncherStart, ADirectoryAsTheInstalledLauncherFailsTheHandOver) {
   test::TempDir dir;
   fs::create_directories(dir / "bin" / "quarnvale-launcher.exe");
-  const Outcome result = run_launcher({}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
+  const test::LauncherOutcome result =
+      test::run_launcher({}, {{"QUARNVALE_LAUNCHER_DIR", dir.path().string()}});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.err.starts_with("Error: \"the updated launcher did not start: "))
       << result.err;

@@ -1,11 +1,6 @@
 #include "gate/sign_in.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +15,7 @@
 #include "gate/gate_client.h"
 #include "platform/crypto.h"
 #include "support/child_process.h"
+#include "support/raw_socket.h"
 #include "support/sign_in_gate.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
@@ -56,41 +52,18 @@ struct RawReply {
 
 // Sends one request exactly as written and reads the reply until the server closes.
 RawReply raw_request(int port, const std::string& target, const std::string& method = "GET") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  timeval limit{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string all =
+      test::raw_exchange(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   RawReply reply;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string all;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) all.append(buffer, n);
-    const auto split = all.find("\r\n\r\n");
-    reply.head = all.substr(0, split);
-    if (split != std::string::npos) reply.body = all.substr(split + 4);
-    if (all.size() > 12) reply.status = std::stoi(all.substr(9, 3));
-  }
-  ::close(fd);
+  const auto split = all.find("\r\n\r\n");
+  reply.head = all.substr(0, split);
+  if (split != std::string::npos) reply.body = all.substr(split + 4);
+  reply.status = test::reply_status(all);
   return reply;
 }
 
-// A port that nothing listens on: the system's choice, released again.
-int unused_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using test::port_is_free;
+using test::unused_port;
 
 test::Reply answer(int status, std::string body) {
   test::Reply reply;
@@ -103,21 +76,6 @@ int count_of(const std::string& text, const std::string& word) {
   int n = 0;
   for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
   return n;
-}
-
-// Nothing listens on the port any more: a fresh socket can listen on it.
-bool port_is_free(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    ::listen(fd, 1) == 0;
-  ::close(fd);
-  return free;
 }
 
 // A sign-in against the test gate whose browser is an "xdg-open" stub: the stub writes the address

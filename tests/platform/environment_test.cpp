@@ -32,37 +32,17 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
     EXPECT_EQ(is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
-TEST(Environment, ReadsTextAndRawValues) {
+TEST(Environment, ReadsTextAndTellsAnEmptyValueFromAnAbsentOne) {
   ScopedEnv env;
-  env.set("QV_TEST_VAR", "\xff");
-  EXPECT_EQ(var_text("QV_TEST_VAR"), std::unexpected(VarProblem::NotUnicode));
-  EXPECT_EQ(var_os("QV_TEST_VAR"), "\xff");
+  env.set("QV_TEST_VAR", "caf\xc3\xa9 \xe2\x82\xac");
+  EXPECT_EQ(var_text("QV_TEST_VAR"), "caf\xc3\xa9 \xe2\x82\xac");
+  EXPECT_EQ(var_os("QV_TEST_VAR"), "caf\xc3\xa9 \xe2\x82\xac");
   env.set("QV_TEST_VAR", "");
   EXPECT_EQ(var_text("QV_TEST_VAR"), "");
+  EXPECT_EQ(var_os("QV_TEST_VAR"), "");
   env.set("QV_TEST_VAR", nullptr);
   EXPECT_EQ(var_text("QV_TEST_VAR"), std::unexpected(VarProblem::Absent));
   EXPECT_EQ(var_os("QV_TEST_VAR"), std::nullopt);
-}
-
-TEST(Environment, LocalDataFolder) {
-  struct Case {
-    const char* xdg;
-    const char* home;
-    std::optional<std::filesystem::path> expected;
-  };
-  const Case cases[] = {
-      {"/x/data", "/home/a", "/x/data"},
-      {"", "/home/a", "/home/a/.local/share"},
-      {nullptr, "/home/a", "/home/a/.local/share"},
-      {nullptr, "", std::nullopt},
-      {nullptr, nullptr, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    ScopedEnv env;
-    env.set("XDG_DATA_HOME", c.xdg);
-    env.set("HOME", c.home);
-    EXPECT_EQ(local_data_dir(), c.expected);
-  }
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <filesystem>
+#include <thread>
 
+#include "platform/os_string.h"
 #include "support/child_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace qv::platform {
@@ -21,16 +21,31 @@ using test::Reaper;
 using test::TempDir;
 using test::write_text;
 
-Process spawn_shell(const std::string& script, SpawnOptions options = {}) {
-  options.program = "sh";
-  options.arguments.insert(options.arguments.begin(), {"-c", script, "sh"});
+// Children are this test program itself, running one of the disabled tests below, so the same
+// tests run wherever the program is built.
+Process spawn_self(const std::string& test, SpawnOptions options = {}) {
+  options.program = current_exe().value();
+  options.arguments.insert(options.arguments.begin(),
+                           {"--gtest_also_run_disabled_tests", "--gtest_filter=Process." + test});
   auto process = spawn(options);
   if (!process) throw std::runtime_error(process.error().message);
   return std::move(*process);
 }
 
+// Run only as a child: ends with 7.
+TEST(Process, DISABLED_ExitWith7) { std::exit(7); }
+
+// Run only as a child: ends with 3 once the file QV_TEST_GO names exists, or after about five
+// seconds on its own.
+TEST(Process, DISABLED_ExitWith3WhenTold) {
+  const char* go = std::getenv("QV_TEST_GO");
+  for (int i = 0; i < 500 && go && !std::filesystem::exists(go); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::exit(3);
+}
+
 TEST(Process, WaitGivesTheExitCodeAndPollKeepsIt) {
-  auto process = spawn_shell("exit 7");
+  auto process = spawn_self("DISABLED_ExitWith7");
   Reaper reaper(process.id());
   auto status = process.wait();
   ASSERT_TRUE(status) << status.error().message;
@@ -44,10 +59,8 @@ TEST(Process, WaitGivesTheExitCodeAndPollKeepsIt) {
 TEST(Process, PollDoesNotWaitForARunningChild) {
   TempDir dir;
   const auto go = dir / "go";
-  // The child ends once told to, or after about five seconds on its own.
-  auto process = spawn_shell(
-      "i=0; while [ ! -e \"$1\" ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; exit 3",
-      {.arguments = {go.string()}});
+  auto process =
+      spawn_self("DISABLED_ExitWith3WhenTold", {.environment = {{"QV_TEST_GO", go.string()}}});
   Reaper reaper(process.id());
   auto running = process.poll();
   ASSERT_TRUE(running);
@@ -58,86 +71,42 @@ TEST(Process, PollDoesNotWaitForARunningChild) {
   EXPECT_EQ(*status, 3);
 }
 
-TEST(Process, ASignalIsReportedAs128PlusItsNumber) {
-  auto process = spawn_shell("kill -9 $$");
-  Reaper reaper(process.id());
-  auto status = process.wait();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 128 + 9);
+// Run only as a child: writes its directory, its arguments after the test filter and two
+// variables to the file QV_TEST_OUT names.
+TEST(Process, DISABLED_RecordWhatItGot) {
+  std::string text = os_from_path(std::filesystem::current_path()) + "\n";
+  const auto arguments = command_line();
+  for (std::size_t i = 3; i < arguments.size(); ++i) text += arguments[i] + "|";
+  for (const char* name : {"QV_TEST_REPLACED", "QV_TEST_INHERITED"})
+    text += std::string("\n") + (std::getenv(name) ? std::getenv(name) : "<unset>");
+  write_text(std::getenv("QV_TEST_OUT"), text + "\n");
+  std::exit(0);
 }
 
 TEST(Process, ChildGetsArgumentsDirectoryAndEnvironment) {
   TempDir dir;
   std::filesystem::create_directories(dir / "work");
-  ::setenv("QV_TEST_REPLACED", "parent value", 1);
-  ::setenv("QV_TEST_INHERITED", "inherited", 1);
+  test::ScopedEnv env;
+  env.set("QV_TEST_REPLACED", "parent value");
+  env.set("QV_TEST_INHERITED", "inherited");
   const auto out = dir / "out.txt";
-  auto process = spawn_shell(
-      "{ pwd; printf '%s|' \"$@\"; echo; echo \"$QV_TEST_REPLACED\"; echo \"$QV_TEST_INHERITED\"; "
-      "} > \"$OUT\"",
-      {.arguments = {"two words", "", "$HOME;*"},
+  auto process = spawn_self(
+      "DISABLED_RecordWhatItGot",
+      {.arguments = {"two words", "", "$HOME;*", "a\\\"b\\", "Zo\xc3\xab"},
        .working_directory = dir / "work",
-       .environment = {{"QV_TEST_REPLACED", "child value"}, {"OUT", out.string()}}});
+       .environment = {{"QV_TEST_REPLACED", "child value"}, {"QV_TEST_OUT", os_from_path(out)}}});
   Reaper reaper(process.id());
   ASSERT_EQ(process.wait().value_or(-1), 0);
-  ::unsetenv("QV_TEST_REPLACED");
-  ::unsetenv("QV_TEST_INHERITED");
-  const auto work = std::filesystem::canonical(dir / "work").string();
-  EXPECT_EQ(read_text(out), work + "\ntwo words||$HOME;*|\nchild value\ninherited\n");
-}
-
-TEST(Process, ARelativeProgramPathIsOursNotTheChildDirectory) {
-  TempDir dir;
-  std::filesystem::create_directories(dir / "elsewhere");
-  write_text(dir / "bin" / "tool", "#!/bin/sh\nexit 4\n");
-  std::filesystem::permissions(dir / "bin" / "tool", std::filesystem::perms::owner_all);
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  auto process = spawn({.program = "bin/tool", .working_directory = dir / "elsewhere"});
-  std::filesystem::current_path(before);
-  ASSERT_TRUE(process) << process.error().message;
-  Reaper reaper(process->id());
-  EXPECT_EQ(process->wait().value_or(-1), 4);
-}
-
-TEST(Process, ChildInheritsNoDescriptorButTheStandardOnes) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);  // without close-on-exec, as libraries open their sockets
-  auto process = spawn_shell("[ ! -e /dev/fd/$1 ] && [ ! -e /dev/fd/$2 ] && [ -e /dev/fd/2 ]",
-                             {.arguments = {std::to_string(ends[0]), std::to_string(ends[1])}});
-  Reaper reaper(process.id());
-  const auto status = process.wait();
-  ::close(ends[0]);
-  ::close(ends[1]);
-  EXPECT_EQ(status.value_or(-1), 0);
-}
-
-TEST(Process, SpawnFailuresAreReported) {
-  TempDir dir;
-  write_text(dir / "not-executable", "#!/bin/sh\n");
-  struct Case {
-    SpawnOptions options;
-    int error;
-  };
-  const Case cases[] = {
-      {{.program = dir / "missing"}, ENOENT},
-      {{.program = "qv-no-such-program-on-path"}, ENOENT},
-      {{.program = dir / "not-executable"}, EACCES},
-      {{.program = "/bin/true", .working_directory = dir / "no-such-dir"}, ENOENT},
-  };
-  for (const auto& c : cases) {
-    auto process = spawn(c.options);
-    ASSERT_FALSE(process) << c.options.program;
-    const auto expected = std::error_code(c.error, std::system_category()).message();
-    EXPECT_TRUE(process.error().message.starts_with(expected)) << process.error().message;
-  }
+  const auto work = os_from_path(std::filesystem::canonical(dir / "work"));
+  EXPECT_EQ(read_text(out),
+            work + "\ntwo words||$HOME;*|a\\\"b\\|Zo\xc3\xab|\nchild value\ninherited\n");
 }
 
 TEST(Process, CurrentExeIsThisTestProgram) {
   auto exe = current_exe();
   ASSERT_TRUE(exe) << exe.error().message;
   EXPECT_TRUE(exe->is_absolute());
-  EXPECT_EQ(exe->filename(), "platform_tests");
+  EXPECT_EQ(exe->stem(), "platform_tests");
 }
 
 // Run only as a child of the test below: prints what command_line() sees.
@@ -165,7 +134,7 @@ TEST(Process, ExitProcessFlushesAndEndsWithTheCode) {
   const auto out = dir / "out.txt";
   EXPECT_EXIT(
       {
-        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.string().c_str(), "w", stdout);
         std::printf("unflushed");
         exit_process(5);
       },

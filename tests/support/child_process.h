@@ -56,6 +56,10 @@ class Reaper {
   int pid_;
 };
 
+// Ends the process with this id at once if it still runs, without reaping it: for a child that
+// the code under test owns and must see end.
+void kill_process(int pid);
+
 struct RunResult {
   int exit_code = -1;  // -1 when it had to be stopped after the time-out
   std::string out;

@@ -87,6 +87,10 @@ void ChildProcess::stop() {
   pid_ = -1;
 }
 
+void kill_process(int pid) {
+  if (pid > 0) ::kill(pid, SIGKILL);
+}
+
 Reaper::~Reaper() {
   if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) != 0) return;
   ::kill(pid_, SIGKILL);

@@ -162,6 +162,11 @@ void ChildProcess::stop() {
   pid_ = -1;
 }
 
+void kill_process(int pid) {
+  OwnedHandle process{::OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid))};
+  if (process.handle) ::TerminateProcess(process.handle, 1);
+}
+
 Reaper::~Reaper() {
   if (pid_ <= 0) return;
   OwnedHandle process{::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(pid_))};

@@ -1,12 +1,14 @@
 #include "window/launcher_app.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <string>
 
 #include "headless_gui.h"
+#include "support/child_process.h"
+#include "support/scoped_env.h"
+#include "support/stand_in.h"
 #include "support/temp_dir.h"
 #include "window/palette.h"
 
@@ -116,8 +118,8 @@ TEST_F(LauncherAppTest, PlayWithoutAGameShowsFailed) {
 }
 
 TEST_F(LauncherAppTest, WatchesTheRunningGameAndForgetsItWhenItEnds) {
-  test::write_text(dir / "game" / "quarnvale.exe", "#!/bin/sh\nexec sleep 60\n");
-  std::filesystem::permissions(dir / "game" / "quarnvale.exe", std::filesystem::perms::owner_all);
+  test::install_stand_in(dir / "game" / "quarnvale.exe");
+  test::ScopedEnv stay("QV_STAND_IN_SECONDS", "60");
   post(1, Ready{"Ada", "1.0"});
   click(BUTTON);
   ASSERT_TRUE(app.game_process);
@@ -125,7 +127,7 @@ TEST_F(LauncherAppTest, WatchesTheRunningGameAndForgetsItWhenItEnds) {
   struct StopGame {  // also when an expectation below fails; only while it is not yet reaped
     LauncherApp& app;
     ~StopGame() {
-      if (app.game_process) ::kill(app.game_process->id(), SIGKILL);
+      if (app.game_process) test::kill_process(app.game_process->id());
     }
   } stop_game{app};
 
@@ -136,7 +138,7 @@ TEST_F(LauncherAppTest, WatchesTheRunningGameAndForgetsItWhenItEnds) {
   EXPECT_EQ(app.game_process->id(), game);
   EXPECT_EQ(app.state, State(Ready{"Ada", "1.0"}));
 
-  ::kill(game, SIGKILL);
+  test::kill_process(game);
   for (int i = 0; i < 500 && app.game_process; ++i) {
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,0 +1,18 @@
+#pragma once
+// Plain TCP on loopback for tests that must send what no HTTP client would (malformed requests,
+// exact targets) or ask whether a port is still taken.
+#include <string>
+
+namespace qv::test {
+
+// Connects to 127.0.0.1:`port`, sends `request` as it is and gives back every byte that comes
+// until the peer closes (or 5 s pass without a byte); empty when nothing accepts. Any thread.
+[[nodiscard]] std::string raw_exchange(int port, const std::string& request);
+// The status of an HTTP reply as raw_exchange gives it; 0 when there is none.
+[[nodiscard]] int reply_status(const std::string& reply);
+// A loopback port the system just handed out and that nothing listens on any more.
+[[nodiscard]] int unused_port();
+// Whether a fresh listener could take 127.0.0.1:`port` now, i.e. nothing holds it.
+[[nodiscard]] bool port_is_free(int port);
+
+}  // namespace qv::test
