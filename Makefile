@@ -2,8 +2,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings fail the build; WERROR=OFF lets a newer compiler's new warnings pass on a desk.
+WERROR ?= ON
 
-.PHONY: all setup configure build test run bench clean
+.PHONY: all setup configure build test run bench clean format lint sanitize fuzz
 
 all: build
 
@@ -11,7 +13,7 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DQV_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +26,24 @@ run: build
 
 bench: build
 	@bench/run.sh $(BUILD)
+
+# Checks that CI runs beside the tests. `format` rewrites the tracked C/C++ files in the
+# project's style; `lint` fails when one of them is not in it.
+FORMAT_FILES = git ls-files -z '*.cpp' '*.h' '*.cc' '*.hpp' '*.c'
+format:
+	@scripts/setup.sh lint
+	@$(FORMAT_FILES) | xargs -0 clang-format-14 -i
+lint:
+	@scripts/setup.sh lint
+	@$(FORMAT_FILES) | xargs -0 clang-format-14 --dry-run --Werror
+# The unit suites under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-heavy ones
+# under ThreadSanitizer, each in a build directory of its own.
+sanitize: setup
+	@JOBS=$(JOBS) scripts/sanitize.sh $(BUILD)
+# Every fuzz target for FUZZ_SECONDS (default 60), in $(BUILD)-fuzz.
+fuzz:
+	@scripts/setup.sh fuzz
+	@JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -21,6 +21,21 @@ packages=(
   fonts-wqy-microhei
 )
 
+# Groups named on the command line add what only some targets need.
+for group in "$@"; do
+  case "$group" in
+    # `make format` and `make lint`: the tree is formatted with clang-format 14
+    lint) packages+=(clang-format-14) ;;
+    # `make fuzz`: libFuzzer needs clang; libstdc++ 12 hides std::expected from clang 16 (it asks
+    # for a newer concepts level than clang 16 announces), so that build uses clang's own libc++
+    fuzz) packages+=(clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev) ;;
+    *)
+      echo "setup: unknown group $group" >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   # nodesource's nodejs ships npm itself; do not fight it with Debian's npm.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "gate/query_param.h"
 #include "gate/records.h"
 #include "platform/browser.h"
 #include "platform/crypto.h"
@@ -115,19 +116,6 @@ std::string random_token() {
   std::array<unsigned char, 32> bytes{};
   platform::random_bytes(bytes);
   return platform::base64url(bytes);
-}
-
-std::optional<std::string> query_param(std::string_view query, std::string_view name) {
-  for (;;) {
-    const auto end = query.find('&');
-    const auto piece = query.substr(0, end);
-    const auto equals = piece.find('=');
-    if (equals != std::string_view::npos && piece.substr(0, equals) == name) {
-      return std::string(piece.substr(equals + 1));
-    }
-    if (end == std::string_view::npos) return std::nullopt;
-    query.remove_prefix(end + 1);
-  }
 }
 
 }  // namespace qv

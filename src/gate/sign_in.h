@@ -2,9 +2,7 @@
 // The browser sign-in: a loopback callback server, a PKCE (S256) challenge, the gate's sign-in
 // page in the default browser, and the exchange of the grant for a session token.
 #include <chrono>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "gate/error.h"
 #include "gate/gate_client.h"
@@ -17,7 +15,5 @@ namespace qv {
                                           std::chrono::seconds wait = std::chrono::seconds(300));
 // 32 fresh random bytes as base64url without padding: 43 URL-safe characters.
 std::string random_token();
-// The value of the first "name=value" piece of `query` whose name matches exactly; undecoded.
-std::optional<std::string> query_param(std::string_view query, std::string_view name);
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gate/gate_client.h"
+#include "gate/query_param.h"
 #include "platform/crypto.h"
 #include "support/child_process.h"
 #include "support/raw_socket.h"
