@@ -14,7 +14,7 @@ struct Uri {
 };
 
 // Parses a request target: a relative reference such as the origin form "/cb?x=1", or an
-// absolute URI whose scheme is followed by "//" and an authority. Pure; any thread.
+// absolute URI of any scheme, with or without an authority ("mailto:x?y"). Pure; any thread.
 [[nodiscard]] Expected<Uri, UriError> parse_uri(std::string_view text);
 
 }  // namespace qv::platform

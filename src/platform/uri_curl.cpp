@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -48,12 +49,58 @@ std::size_t first_invalid(std::string_view text) {
   return std::string_view::npos;
 }
 
+// RFC 3986's scheme: a letter, then letters, digits, "+", "-" or ".".
+bool is_scheme(std::string_view text) {
+  const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !is_alpha(text[0])) return false;
+  return std::ranges::all_of(text, [&](char c) {
+    return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// The text without the digits of its authority's port. RFC 3986 allows any run of digits there,
+// libcurl none above 65535; the port is never read, so dropping it only keeps libcurl from
+// refusing a valid URI. A port of other bytes is left for libcurl to refuse.
+std::string without_port_digits(std::string_view text, std::size_t authority_start) {
+  const auto authority_end = std::min(text.find_first_of("/?#", authority_start), text.size());
+  const auto authority = text.substr(authority_start, authority_end - authority_start);
+  const auto at = authority.rfind('@');
+  const auto host_start = at == std::string_view::npos ? 0 : at + 1;
+  // An IP literal holds colons of its own; the port's colon comes after its "]".
+  const auto host_end =
+      authority.substr(host_start).starts_with('[') ? authority.find(']', host_start) : host_start;
+  const auto colon =
+      host_end == std::string_view::npos ? std::string_view::npos : authority.find(':', host_end);
+  if (colon == std::string_view::npos) return std::string(text);
+  const auto port = authority.substr(colon + 1);
+  if (port.find_first_not_of("0123456789") != std::string_view::npos) return std::string(text);
+  std::string kept(text.substr(0, authority_start + colon + 1));
+  kept += text.substr(authority_end);
+  return kept;
+}
+
 UriError invalid_at(std::size_t position) {
   UriError error;
   error.message =
       "the address is not a valid URI (at character " + std::to_string(position + 1) + ")";
   error.detail = "UriError { position: " + std::to_string(position) + " }";
   return error;
+}
+
+// The reference libcurl is to resolve against the base, with the same query as the text.
+// libcurl wants "//" after a scheme; a URI without it ("mailto:x?y", "urn:a:b?q") is handed over
+// as the path it holds, which changes nothing after the path. Before any "/", "?" or "#", a colon
+// ends a scheme or makes the text no URI at all.
+Expected<std::string, UriError> reference_for_curl(std::string_view text) {
+  const auto first_segment = text.substr(0, text.find_first_of("/?#"));
+  if (const auto colon = first_segment.find(':'); colon != std::string_view::npos) {
+    if (!is_scheme(first_segment.substr(0, colon))) return std::unexpected(invalid_at(colon));
+    const auto rest = text.substr(colon + 1);
+    if (rest.starts_with("//")) return without_port_digits(text, colon + 3);
+    return (rest.starts_with('/') ? "" : "/") + std::string(rest);
+  }
+  if (text.starts_with("//")) return without_port_digits(text, 2);
+  return std::string(text);
 }
 
 UriError refused_by_curl(CURLUcode code) {
@@ -85,9 +132,10 @@ Expected<Uri, UriError> parse_uri(std::string_view text) {
   }
   // Any scheme is taken, as RFC 3986 does, so the answer does not hang on which protocols this
   // build of libcurl was made with. No flag decodes or re-encodes: the query stays as sent.
-  const std::string target(text);
+  const auto target = reference_for_curl(text);
+  if (!target) return std::unexpected(target.error());
   if (const auto set =
-          curl_url_set(url.get(), CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME);
+          curl_url_set(url.get(), CURLUPART_URL, target->c_str(), CURLU_NON_SUPPORT_SCHEME);
       set != CURLUE_OK) {
     return std::unexpected(refused_by_curl(set));
   }

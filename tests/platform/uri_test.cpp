@@ -34,6 +34,23 @@ TEST(ParseUri, GivesTheQueryExactlyAsSent) {
       {"quarnvale-app://cb?a=b", "a=b"},  // any scheme, whichever protocols libcurl was built with
       {"file:///x?a=b", "a=b"},
       {"/x?a=[1]&b='@!$()*,;:'", "a=[1]&b='@!$()*,;:'"},
+      // a scheme needs no "//" after it
+      {"mailto:x?y", "y"},
+      {"urn:a:b?q", "q"},
+      {"localhost:80", std::nullopt},
+      {"a+b.c-d:x?q=1", "q=1"},
+      {"x:?q", "q"},
+      {"x:", std::nullopt},
+      {"http:/x?a=b", "a=b"},
+      {"c:x?y", "y"},
+      {"x:#f?g", std::nullopt},
+      {"x:a/../../b?q", "q"},
+      {"a/b:c?d", "d"},  // a colon after the first segment is no scheme's
+      // a port is any run of digits
+      {"http://h:99999/?a=b", "a=b"},
+      {"http://u:p@[::1]:18446744073709551617?a=b", "a=b"},
+      {"//h:123456#f?x", std::nullopt},
+      {"http://h:/?a=b", "a=b"},
   };
   for (const auto& c : cases) {
     const auto uri = parse_uri(c.target);
@@ -62,6 +79,11 @@ TEST(ParseUri, RefusesBytesNoUriMayHoldAndSaysWhere) {
       {"/cb?a=b\x01", 8},
       {"/cb?a=b\r\nX: y", 8},
       {"/cb?a=b\0&state=s"s, 8},  // libcurl would stop reading at the NUL
+      // a colon in the first segment must end a scheme
+      {":x?q", 1},
+      {"1a:b?q", 3},
+      {"-a:b?q", 3},
+      {"a_b:c?d", 4},
   };
   for (const auto& c : cases) {
     const auto uri = parse_uri(c.target);
@@ -74,8 +96,8 @@ TEST(ParseUri, RefusesBytesNoUriMayHoldAndSaysWhere) {
 }
 
 TEST(ParseUri, RefusesWhatLibcurlFindsMalformed) {
-  for (const char* target :
-       {"http://[zz]/?a=b", "http://[::1/?a=b", "http://h:99999/?a=b", "http://h:1x/?a=b"}) {
+  for (const char* target : {"http://[zz]/?a=b", "http://[zz]:99999/?a=b", "http://[::1/?a=b",
+                             "http://h:1x/?a=b", "http://[::1]x/?a=b"}) {
     const auto uri = parse_uri(target);
     ASSERT_FALSE(uri) << target;
     EXPECT_TRUE(uri.error().message.starts_with("the address is not a valid URI (")) << target;
