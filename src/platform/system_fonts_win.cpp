@@ -22,18 +22,35 @@ std::filesystem::path fonts_folder() {
   return path;
 }
 
-bool is_font_file(const std::filesystem::path& file) {
-  std::wstring extension = file.extension().wstring();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
+std::wstring lower(std::wstring text) {
+  std::transform(text.begin(), text.end(), text.begin(),
                  [](wchar_t c) { return wchar_t(std::towlower(c)); });
+  return text;
+}
+
+bool is_font_file(const std::filesystem::path& file) {
+  const std::wstring extension = lower(file.extension().wstring());
   return extension == L".ttf" || extension == L".otf" || extension == L".ttc";
+}
+
+// The bold faces of the system's own broad fonts, which between them hold most scripts (Latin,
+// Cyrillic, Greek, Arabic, Hebrew, Chinese, Japanese, Korean): looked in first, so that a name is
+// usually served after a few files instead of the whole folder.
+constexpr const wchar_t* PREFERRED[] = {L"segoeuib.ttf", L"tahomabd.ttf", L"arialbd.ttf",
+                                        L"msyhbd.ttc",   L"yugothb.ttc",  L"malgunbd.ttf"};
+
+std::size_t rank(const std::filesystem::path& file) {
+  const std::wstring name = lower(file.filename().wstring());
+  return std::size_t(std::find(std::begin(PREFERRED), std::end(PREFERRED), name) -
+                     std::begin(PREFERRED));
 }
 
 }  // namespace
 
 // Windows keeps no index of which font has which letter that a program may ask without
-// DirectWrite, so every font file of the folder is listed, in name order so that the choice does
-// not change between runs; the caller opens them and looks for the letters itself.
+// DirectWrite, so every font file of the folder is listed, the broad ones first and the rest in
+// name order so that the choice does not change between runs; the caller opens them and looks
+// for the letters itself.
 std::vector<SystemFontFace> system_font_faces(std::u32string_view wanted) {
   std::vector<SystemFontFace> faces;
   if (wanted.empty()) return faces;
@@ -46,8 +63,10 @@ std::vector<SystemFontFace> system_font_faces(std::u32string_view wanted) {
       faces.push_back({entry->path(), SystemFontFace::ALL_FACES});
     }
   }
-  std::sort(faces.begin(), faces.end(),
-            [](const SystemFontFace& a, const SystemFontFace& b) { return a.file < b.file; });
+  std::sort(faces.begin(), faces.end(), [](const SystemFontFace& a, const SystemFontFace& b) {
+    const std::size_t rank_a = rank(a.file), rank_b = rank(b.file);
+    return rank_a != rank_b ? rank_a < rank_b : a.file < b.file;
+  });
   return faces;
 }
 
