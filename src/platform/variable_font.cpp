@@ -98,6 +98,9 @@ Expected<VariableFont, Error> VariableFont::open_file(const std::filesystem::pat
     return std::unexpected(freetype_error("open", e));
   }
   faces->faces.push_back(face);
+  // Bitmap-only faces (colour emoji among them) cannot be drawn at the launcher's sizes.
+  if (!FT_IS_SCALABLE(face))
+    return std::unexpected(freetype_error("open", FT_Err_Invalid_Argument));
   if (FT_Error e = apply_axes(faces->library, face, axes)) {
     return std::unexpected(freetype_error("variation", e));
   }

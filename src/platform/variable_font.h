@@ -45,7 +45,8 @@ class VariableFont {
   [[nodiscard]] static Expected<VariableFont, Error> open(FontBytes bytes,
                                                           std::span<const AxisValue> axes);
   // Face `index` of the font file at `path` (an installed font), read from the file as glyphs
-  // are needed rather than loaded whole. Fails if the file cannot be read or holds no such face.
+  // are needed rather than loaded whole. Fails if the file cannot be read or holds no such
+  // scalable face.
   [[nodiscard]] static Expected<VariableFont, Error> open_file(const std::filesystem::path& path,
                                                                int index,
                                                                std::span<const AxisValue> axes);

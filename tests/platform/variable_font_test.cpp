@@ -118,5 +118,33 @@ TEST(VariableFont, LaysOutEveryFileByTheFirstFilesMetrics) {
   EXPECT_NEAR(float(stroke->height) / float(alone->height), 19.2f / 30.5f, 0.08f);
 }
 
+// An installed font is opened from its file, a face of a collection by its index; what is not a
+// scalable face is refused.
+TEST(VariableFont, OpensAFaceOfAFontFile) {
+  const auto fixtures = std::filesystem::path(QV_SOURCE_DIR) / "tests/platform/fixtures";
+  const struct {
+    std::filesystem::path file;
+    int index;
+    bool opens;
+  } cases[] = {
+      {fixtures / "tall_metrics.ttf", 0, true},
+      {fixtures / "tall_metrics.ttf", 1, false},  // a single font holds one face
+      {fixtures / "make_tall_font.py", 0, false},
+      {fixtures / "missing.ttf", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + " #" + std::to_string(c.index));
+    auto font = VariableFont::open_file(c.file, c.index, {});
+    ASSERT_EQ(font.has_value(), c.opens);
+    if (!font) continue;
+    EXPECT_EQ(font->faces_in_file(), 1);
+    EXPECT_TRUE(font->has_glyph(U'A'));
+    EXPECT_FALSE(font->has_glyph(U'\u6F22'));
+    auto glyph = font->glyph(U'A', 48);
+    ASSERT_TRUE(glyph);
+    EXPECT_GT(glyph->width, 0);
+  }
+}
+
 }  // namespace
 }  // namespace qv::platform
