@@ -173,6 +173,25 @@ TEST(InstallArchive, AnArchiveWithoutOneTopDirectoryLeavesTheGameAlone) {
   }
 }
 
+// The version is recorded in the unpacked game before it replaces the installed one, so a release
+// whose version cannot be recorded (here a folder stands where the file goes) is not installed.
+TEST(InstallArchive, AVersionThatCannotBeWrittenLeavesTheGameAlone) {
+  for (const std::string kind : {"tar.gz", "zip"}) {
+    SCOPED_TRACE(kind);
+    GameRoot root(kind, {});
+    write_text(root / "src" / "top" / "quarnvale.exe", "new game");
+    write_text(root / "src" / "top" / "version" / "inside", "");
+    pack(root / "src", root.archive, {"top"});
+    write_text(root / "game" / "quarnvale.exe", "installed game");
+    write_text(root / "game" / "version", "installed");
+
+    EXPECT_NE(display(install_archive(root.dir.path(), root.archive, "1.2.3")), "<success>");
+    EXPECT_EQ(names_in(root / "game"), (std::vector<std::string>{"quarnvale.exe", "version"}));
+    EXPECT_EQ(read_text(root / "game" / "quarnvale.exe"), "installed game");
+    EXPECT_EQ(read_text(root / "game" / "version"), "installed");
+  }
+}
+
 TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
   const struct {
     std::string fixture;

@@ -109,6 +109,9 @@ TEST(Download, RefusesBytesThatDoNotMatchTheRelease) {
       {body, Release{"1.0", "game.zip", body.size(), " " + right.sha256}},
       {body, Release{"1.0", "game.zip", body.size(), right.sha256 + " "}},
       {body, Release{"1.0", "game.zip", body.size(), digest_of(body + "x")}},
+      // The right bytes and digest under a size one off: the size is checked on its own.
+      {body, Release{"1.0", "game.zip", body.size() + 1, right.sha256}},
+      {body, Release{"1.0", "game.zip", body.size() - 1, right.sha256}},
   };
   for (const auto& c : cases) {
     TestGate server;
@@ -120,7 +123,9 @@ TEST(Download, RefusesBytesThatDoNotMatchTheRelease) {
     EXPECT_LE(run.file.size(), kept);
     EXPECT_EQ(run.file, c.served.substr(0, run.file.size()));
     EXPECT_EQ(run.progress.back(), run.file.size());
-    if (c.served.size() <= c.release.size) EXPECT_EQ(run.file, c.served);
+    if (c.served.size() <= c.release.size) {
+      EXPECT_EQ(run.file, c.served);
+    }
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "headless_gui.h"
 #include "support/child_process.h"
@@ -55,6 +57,11 @@ class LauncherAppTest : public testing::Test {
     frame(at, true);
     frame(at);
   }
+  // Waits until every worker this test started has let go of the window's context, which is the
+  // last thing a worker does with the window.
+  void wait_for_workers() const {
+    while (context.use_count() > 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
   test::TempDir dir;
   test::HeadlessGui gui;
@@ -87,6 +94,31 @@ TEST_F(LauncherAppTest, LogoutSignsOutAndDiscardsTheOldGenerationsReports) {
   post(2, UpdateAvailable{"Ada", "1.1"});
   frame();
   EXPECT_EQ(app.state, State(UpdateAvailable{"Ada", "1.1"}));
+}
+
+// Each of them replaces whatever worker ran before, so a late report of the replaced one is stale.
+TEST_F(LauncherAppTest, ConnectUpdateAndRetryDiscardTheReplacedWorkersReports) {
+  test::ScopedEnv no_browser("PATH", dir.path().string());  // the sign-in fails at once
+  const struct {
+    const char* action;
+    State before;
+  } cases[] = {
+      {"Connect", SignedOut{}},
+      {"Update", UpdateAvailable{"Ada", "1.1"}},
+      {"Retry", Failed{"the server answered 500"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    const std::uint64_t replaced = app.generation;
+    post(replaced, c.before);
+    frame();
+    click(BUTTON);
+    EXPECT_EQ(app.generation, replaced + 1);
+    post(replaced, Ready{"Late", "0.9"});
+    frame();
+    EXPECT_NE(app.state, State(Ready{"Late", "0.9"}));
+    wait_for_workers();
+  }
 }
 
 TEST_F(LauncherAppTest, CancelSignsOutAlsoWithoutASessionFile) {
