@@ -19,6 +19,9 @@ packages=(
   curl gzip tar libarchive-tools xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri chromium
   # tests: an installed font with Cyrillic, Greek and CJK letters for names in other scripts
   fonts-wqy-microhei
+  # the Windows build: mingw-w64 (posix threads), Debian's mingw zlib, and Wine to run it; Wine's
+  # Schannel loads GnuTLS, which it only recommends (scripts/windows-deps.sh builds the rest)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 libgnutls30
 )
 
 # Groups named on the command line add what only some targets need.
