@@ -1,10 +1,6 @@
 #include "core/install.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "install_fixture.h"
 #include "platform/os_string.h"
 #include "support/child_process.h"
+#include "support/pack.h"
 #include "support/scoped_env.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
@@ -29,32 +27,10 @@ using test::write_text;
 
 const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "tests" / "core" / "fixtures";
 
-// Packs the named entries of `source` into `archive` with a real tool, chosen by its extension.
-void pack(const fs::path& source, const fs::path& archive, std::vector<std::string> entries) {
-  test::ChildOptions options;
-  options.cwd = source;
-  if (archive.extension() == ".zip") {
-    options.argv = {"/usr/bin/python3", "-m", "zipfile", "-c", archive.string()};
-  } else {
-    options.argv = {"tar", "-czf", archive.string()};
-    if (entries.empty()) options.argv.insert(options.argv.end(), {"-T", "/dev/null"});
-  }
-  options.argv.insert(options.argv.end(), entries.begin(), entries.end());
-  fs::create_directories(source);
-  const auto result = test::run_program(options, std::chrono::seconds(30));
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-}
-
-std::string display(const Result<void>& result) {
-  return result ? "<success>" : result.error()->display();
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::display;
+using test::LauncherRoot;
+using test::names_in;
+using test::pack;
 
 TEST(UnpackArchive, TheLastExtensionAloneChoosesTheReader) {
   TempDir dir;
@@ -86,14 +62,6 @@ TEST(UnpackArchive, TheLastExtensionAloneChoosesTheReader) {
       EXPECT_FALSE(fs::exists(dir / "out" / c.name));
     }
   }
-}
-
-TEST(UnpackArchive, ANameThatIsNotUnicodeIsRefusedAndShownWithReplacements) {
-  TempDir dir;
-  write_text(dir / "game.\xff", "not looked at");
-  const auto result = unpack_archive(dir / "game.\xff", dir / "out");
-  EXPECT_EQ(display(result),
-            (dir / "game.").string() + "\xEF\xBF\xBD is neither a .zip nor a .tar.gz");
 }
 
 TEST(UnpackArchive, AMissingFileIsTheOpenErrorWhateverItsName) {
@@ -223,24 +191,6 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
   }
 }
 
-// A data root with a launcher archive "launcher.zip" holding `entries` of "src".
-struct LauncherRoot {
-  TempDir dir;
-  LauncherIdentity identity;
-  fs::path archive;
-  fs::path backup;
-  explicit LauncherRoot(std::vector<std::string> entries) {
-    identity.installed_exe = dir / "bin" / "quarnvale-launcher.exe";
-    backup = dir / "bin" / ".quarnvale-launcher.old.exe";
-    archive = dir / "launcher.zip";
-    write_text(dir / "src" / "quarnvale-launcher.exe", "new launcher");
-    write_text(dir / "src" / "readme.txt", "");
-    write_text(dir / "src" / "sub" / "quarnvale-launcher.exe", "nested");
-    pack(dir / "src", archive, std::move(entries));
-  }
-  fs::path operator/(const fs::path& name) const { return dir / name; }
-};
-
 TEST(InstallLauncherUpdate, ReplacesTheInstalledLauncherKeepingABackup) {
   LauncherRoot root({"quarnvale-launcher.exe", "readme.txt"});
   write_text(root.identity.installed_exe, "old launcher");
@@ -285,48 +235,6 @@ TEST(InstallLauncherUpdate, ADirectoryNamedLikeTheLauncherIsNoLauncher) {
   EXPECT_EQ(display(install_launcher_update(root.identity, root.archive)),
             "the archive holds no quarnvale-launcher");
   EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
-}
-
-// In a child process: hands `tree` to the unprivileged user "nobody" and becomes that user, so
-// that permissions hold. Does nothing when not running as root.
-bool give_up_root(const fs::path& tree) {
-  if (::geteuid() != 0) return true;
-  constexpr uid_t kNobody = 65534;
-  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
-    if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
-  }
-  return ::chown(tree.c_str(), kNobody, kNobody) == 0 && ::setgroups(0, nullptr) == 0 &&
-         ::setresgid(kNobody, kNobody, kNobody) == 0 && ::setresuid(kNobody, kNobody, kNobody) == 0;
-}
-
-// The final rename is made to fail by an archive whose "." entry leaves the unpack directory
-// read-only, so the new launcher cannot be moved out of it. Root ignores that, so the update
-// runs in a child that has given up root first.
-TEST(InstallLauncherUpdate, AFailedFinalRenameBringsTheOldLauncherBack) {
-  LauncherRoot root({});
-  fs::remove(root.archive);
-  fs::permissions(root / "src", fs::perms::owner_read | fs::perms::owner_exec |
-                                    fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-  // "." last, so the directory turns read-only only once the launcher is in it.
-  pack(root / "src", root / "launcher.tar.gz", {"--no-recursion", "quarnvale-launcher.exe", "."});
-  fs::permissions(root / "src", fs::perms::owner_all);
-  write_text(root.identity.installed_exe, "old launcher");
-  const auto error_file = root / "error.txt";
-  EXPECT_EXIT(
-      {
-        if (!give_up_root(root.dir.path())) std::_Exit(2);
-        const auto result = install_launcher_update(root.identity, root / "launcher.tar.gz");
-        write_text(error_file, display(result));
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  const auto fresh = (root / "bin" / ".quarnvale-launcher.new" / "quarnvale-launcher.exe").string();
-  EXPECT_EQ(read_text(error_file), "Permission denied: " + fresh);
-  EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
-  EXPECT_FALSE(fs::exists(root.backup));
-  std::error_code ignored;  // lets the temporary directory be removed when not run as root
-  fs::permissions(root / "bin" / ".quarnvale-launcher.new", fs::perms::owner_all, ignored);
 }
 
 TEST(StartGame, RunsTheGameInItsDirectoryWithTheDataDirectorySet) {
