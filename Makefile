@@ -4,8 +4,10 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Warnings fail the build; WERROR=OFF lets a newer compiler's new warnings pass on a desk.
 WERROR ?= ON
+# The cross build for Windows: `make windows` leaves the program in $(WINDOWS_BUILD).
+WINDOWS_BUILD ?= build-windows
 
-.PHONY: all setup configure build test run bench clean format lint sanitize fuzz
+.PHONY: all setup configure build test run bench clean format lint sanitize fuzz windows
 
 all: build
 
@@ -44,6 +46,13 @@ sanitize: setup
 fuzz:
 	@scripts/setup.sh fuzz
 	@JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)
+
+# The libraries' script prints their prefix as its last line; it builds them once per version.
+windows: setup
+	@out=$$(scripts/windows-deps.sh) && prefix=$$(printf '%s\n' "$$out" | tail -n 1) && \
+	  cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	    -DQV_WINDOWS_PREFIX="$$prefix" $(CMAKE_FLAGS) >/dev/null && \
+	  cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

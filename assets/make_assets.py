@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Remakes the launcher's built-in pictures: logo.svg, icon.png and backdrop.jpg.
+"""Remakes the launcher's built-in pictures: logo.svg, icon.png (with icon.ico) and backdrop.jpg.
 
 Run from anywhere with Debian's python: `/usr/bin/python3 assets/make_assets.py [logo]
 [icon] [backdrop]` (no names: all three). Needs python3-fonttools with
@@ -46,6 +46,7 @@ LOGO_SHIFT = 38
 LOGO_MARGIN = 8
 
 ICON_SIZE = 256
+ICO_SIZES = (32, 128, 256)  # the Windows executable's icon group
 BACKDROP_SIZE = (1920, 1080)
 BACKDROP_QUALITY = 88
 
@@ -213,8 +214,8 @@ def make_logo(glyphs, cmap, cap_height):
 # Raster helpers
 # ---------------------------------------------------------------------------------------
 
-def write_png_rgb(path, width, height, rgb):
-    """Writes 8-bit RGB without alpha (colour type 2) and without any time or text chunk."""
+def png_rgb(width, height, rgb):
+    """Encodes 8-bit RGB without alpha (colour type 2) and without any time or text chunk."""
     stride = width * 3
     rows = [bytes(rgb[y * stride:(y + 1) * stride]) for y in range(height)]
 
@@ -238,8 +239,25 @@ def write_png_rgb(path, width, height, rgb):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
 
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                           + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data)
+            + chunk(b"IEND", b""))
+
+
+def write_png_rgb(path, width, height, rgb):
+    Path(path).write_bytes(png_rgb(width, height, rgb))
+
+
+def write_ico(path, images):
+    """Writes an icon file whose images are all PNG-compressed, given as (size, png bytes)."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries, blobs = b"", b""
+    for size, png in images:
+        # A size of 256 is written as 0; colour count 0, one plane, 24 bits per pixel.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 24, len(png), offset)
+        blobs += png
+        offset += len(png)
+    Path(path).write_bytes(header + entries + blobs)
 
 
 def read_ppm(data):
@@ -277,8 +295,9 @@ def rasterise_svg(svg, size, background):
 # Icon
 # ---------------------------------------------------------------------------------------
 
-def make_icon(glyphs, cmap, cap_height, path):
-    """A solid Q with the logo's accent copy, centred on a near-black square."""
+def make_icon(glyphs, cmap, cap_height, path, ico_path):
+    """A solid Q with the logo's accent copy, centred on a near-black square; also the Windows
+    executable's icon group, the same picture rendered at each of its sizes."""
     name = cmap[ord("Q")]
     x0, y0, x1, y1 = ink_bounds(glyphs, name)
     scale = 176 / (y1 - y0)
@@ -298,6 +317,9 @@ def make_icon(glyphs, cmap, cap_height, path):
         "</svg>"
     )
     write_png_rgb(path, ICON_SIZE, ICON_SIZE, rasterise_svg(svg, ICON_SIZE, "#0a0a0b"))
+    images = [(size, png_rgb(size, size, rasterise_svg(svg, size, "#0a0a0b")))
+              for size in ICO_SIZES if size != ICON_SIZE]
+    write_ico(ico_path, images + [(ICON_SIZE, Path(path).read_bytes())])
 
 
 # ---------------------------------------------------------------------------------------
@@ -618,7 +640,7 @@ def main():
     if "logo" in only:
         (ASSETS / "logo.svg").write_text(make_logo(glyphs, cmap, cap_height))
     if "icon" in only:
-        make_icon(glyphs, cmap, cap_height, ASSETS / "icon.png")
+        make_icon(glyphs, cmap, cap_height, ASSETS / "icon.png", ASSETS / "icon.ico")
     if "backdrop" in only:
         make_backdrop(ASSETS / "backdrop.jpg")
 

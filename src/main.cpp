@@ -9,7 +9,14 @@
 // The process ends through exit_process, not by returning: detached workers may still be inside a
 // transfer or a digest, and static destructors and exit handlers (OpenSSL's among them) must not
 // run under them.
+//
+// Windows enters a program linked with -municode at the wide entry point. Neither entry takes the
+// arguments: the launcher reads them through the platform layer, as OS strings.
+#ifdef _WIN32
+int wmain() {
+#else
 int main() {
+#endif
   qv::Result<void> outcome = qv::launcher_main(qv::run_window);
   if (outcome) qv::platform::exit_process(0);
   const std::string line = "Error: " + outcome.error()->debug() + "\n";

@@ -9,7 +9,7 @@ namespace {
 
 // The key under which two spellings of one data root meet. A root that cannot be made absolute
 // (no working directory) is keyed by its lexical form alone.
-std::string root_key(const std::filesystem::path& data_root) {
+std::filesystem::path::string_type root_key(const std::filesystem::path& data_root) {
   std::error_code code;
   std::filesystem::path absolute = std::filesystem::absolute(data_root, code);
   if (code) absolute = data_root;
@@ -26,7 +26,7 @@ std::string root_key(const std::filesystem::path& data_root) {
 // one while the process exits, the registry is never destroyed either.
 std::mutex& lock_for(const std::filesystem::path& data_root) {
   static auto* registry_mutex = new std::mutex;
-  static auto* registry = new std::map<std::string, std::mutex>;
+  static auto* registry = new std::map<std::filesystem::path::string_type, std::mutex>;
   std::lock_guard guard(*registry_mutex);
   return (*registry)[root_key(data_root)];
 }

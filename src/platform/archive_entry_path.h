@@ -16,4 +16,19 @@ namespace qv::platform {
 void set_entry_name(archive_entry* entry, const std::filesystem::path& path);
 void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path);
 
+// While it lives, libarchive on the calling thread reads names stored as UTF-8 (zip's UTF-8 flag,
+// pax headers) into UTF-8 file names, even in a program left in the C locale, where it would
+// otherwise refuse every name outside ASCII. Windows names are wide and need nothing.
+class Utf8Names {
+ public:
+  Utf8Names();
+  ~Utf8Names();
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  void* utf8_ = nullptr;   // the locale in force while this lives
+  void* saved_ = nullptr;  // the thread's locale before
+};
+
 }  // namespace qv::platform

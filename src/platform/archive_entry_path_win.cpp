@@ -24,4 +24,7 @@ void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path)
   archive_entry_copy_hardlink_w(entry, path.c_str());
 }
 
+Utf8Names::Utf8Names() = default;
+Utf8Names::~Utf8Names() = default;
+
 }  // namespace qv::platform

@@ -162,6 +162,7 @@ Expected<void, ArchiveError> ArchiveFile::unpack(ArchiveFormat format,
   if (auto rewound = rewind_descriptor(impl_->fd, impl_->path); !rewound) {
     return std::unexpected(ArchiveError{{rewound.error().message, rewound.error().detail}});
   }
+  const Utf8Names utf8_names;
   Reader reader = open_reader(format);
   if (archive_read_open_fd(reader.get(), impl_->fd, kBlockSize) != ARCHIVE_OK) {
     return std::unexpected(library_error(reader.get()));

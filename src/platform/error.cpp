@@ -21,8 +21,9 @@ IoError io_error(std::error_code code, const std::filesystem::path& path) {
   return IoError{{std::move(text), std::move(detail)}};
 }
 
+// errno values are the C library's, which on Windows are not the system's own error codes.
 IoError errno_error(int err, const std::filesystem::path& path) {
-  return io_error(std::error_code(err, std::system_category()), path);
+  return io_error(std::error_code(err, std::generic_category()), path);
 }
 
 }  // namespace qv::platform

@@ -1,3 +1,5 @@
+// Windows' own GL header stops at OpenGL 1.1; the later constants come from glext.h.
+#define GLFW_INCLUDE_GLEXT
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/archive.h"
+#include "support/temp_dir.h"
+
+namespace qv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+
+const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "tests" / "platform" / "fixtures";
+
+Expected<void, ArchiveError> unpack(const fs::path& archive, ArchiveFormat format,
+                                    const fs::path& target) {
+  auto file = ArchiveFile::open(archive);
+  if (!file) return std::unexpected(ArchiveError{{file.error().message, file.error().detail}});
+  return file->unpack(format, target);
+}
+
+// Every file under `root` whose name marks it as an escaped entry ("qv-..."), wherever it landed.
+std::vector<fs::path> escaped_files(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename().string().find("qv-") != std::string::npos) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
+  struct Case {
+    const char* archive;
+    const char* error;
+    // Where the entry would land on Windows if it were written as named (checked on both sides;
+    // on Linux these are harmless relative names that must not exist either).
+    const char* landing;
+  };
+  const Case cases[] = {
+      {"win_drive.zip", "Path has a drive or device prefix", "C:\\qv-drive-entry.txt"},
+      {"win_drive.tar.gz", "Path has a drive or device prefix", "C:\\qv-drive-entry.txt"},
+      {"win_drive_relative.zip", "Path has a drive or device prefix", "C:qv-drive-relative.txt"},
+      {"win_rooted.zip", "Path is absolute", "\\qv-rooted-entry.txt"},
+      {"win_unc.zip", "Path has a drive or device prefix", "C:\\qv-unc-entry.txt"},
+      {"win_device.zip", "Path has a drive or device prefix", "C:\\qv-device-entry.txt"},
+      {"win_backslash_parent.zip", "Path contains '..'", ""},
+      {"win_backslash_parent.tar.gz", "Path contains '..'", ""},
+      {"win_trailing_dots.tar.gz", "Path contains '..'", ""},
+      {"win_stream.zip", "Path names an alternate data stream", ""},
+      {"win_reserved.zip", "Path names a reserved device", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    TempDir dir;
+    const fs::path archive = kFixtures / c.archive;
+    const auto format = archive.extension() == ".zip" ? ArchiveFormat::Zip : ArchiveFormat::TarGzip;
+    // Two levels down, so that an entry climbing out by "..\.." still lands inside `dir`.
+    auto unpacked = unpack(archive, format, dir / "data" / "staging");
+    ASSERT_FALSE(unpacked);
+    EXPECT_EQ(unpacked.error().message, c.error);
+    EXPECT_EQ(escaped_files(dir.path()), std::vector<fs::path>{});
+    // The harmless entry before the hostile one was unpacked, so the unpack did run.
+    EXPECT_EQ(read_text(dir / "data" / "staging" / "top" / "ok.txt"), "ok");
+    if (*c.landing != '\0') {
+      EXPECT_FALSE(fs::exists(c.landing)) << c.landing;
+    }
+  }
+}
+
+TEST(ArchiveNames, NonAsciiNamesArriveInANonAsciiFolder) {
+  TempDir dir;
+  const fs::path target = dir / fs::path(u8"Zo\u00eb") / "staging";
+  auto unpacked = unpack(kFixtures / "non_ascii_names.zip", ArchiveFormat::Zip, target);
+  ASSERT_TRUE(unpacked) << unpacked.error().message;
+  EXPECT_EQ(read_text(target / "top" / fs::path(u8"caf\u00e9") / fs::path(u8"Zo\u00eb.txt")), "ok");
+}
+
+}  // namespace
+}  // namespace qv::platform
