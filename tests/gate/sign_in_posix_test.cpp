@@ -1,5 +1,6 @@
-#include "gate/sign_in.h"
-
+// Sign-in with the Linux opener: every case plays the browser with a stub "xdg-open" first on
+// PATH. (On Windows the shell's opener picks the browser from the registry, which a test cannot
+// redirect per process; the Windows program's sign-in is driven end to end instead.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "gate/gate_client.h"
 #include "gate/query_param.h"
+#include "gate/sign_in.h"
 #include "platform/crypto.h"
 #include "support/child_process.h"
 #include "support/raw_socket.h"
@@ -408,21 +410,6 @@ TEST_F(SignIn, CompletesInARealBrowser) {
   auto token = outcome();
   ASSERT_TRUE(token) << token.error()->display();
   EXPECT_EQ(*token, sign_in_gate.token());
-}
-
-TEST(QueryParam, ReadsTheFirstExactKeyUndecoded) {
-  struct Case {
-    std::string query, name;
-    std::optional<std::string> value;
-  };
-  const Case cases[] = {
-      {"", "a", std::nullopt},     {"a=1", "a", "1"},           {"a=", "a", ""},
-      {"a", "a", std::nullopt},    {"a&a=2", "a", "2"},         {"a=1&a=2", "a", "1"},
-      {"b=1&&a=x=y", "a", "x=y"},  {"A=1&a=2", "a", "2"},       {"%61=1", "a", std::nullopt},
-      {"ab=1", "a", std::nullopt}, {"a=%2F+ b", "a", "%2F+ b"}, {"=1&a=2", "", "1"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(query_param(c.query, c.name), c.value) << c.query << " / " << c.name;
 }
 
 }  // namespace
