@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/os_string.h"
 #include "platform/safe_name.h"
 
 namespace qv {
@@ -44,7 +45,8 @@ Result<DownloadTarget> create_download_file(const std::filesystem::path& data_ro
   // An empty data root is the working directory, which exists (and cannot be created by name).
   if (!data_root.empty()) std::filesystem::create_directories(data_root, code);
   if (code) return fail(pass_on(platform::io_error(code, data_root)));
-  std::filesystem::path path = data_root / archive;
+  // The name is UTF-8 text; a std::string would be taken byte for byte on Windows.
+  std::filesystem::path path = data_root / platform::path_from_os(archive);
   auto file = platform::File::create(path);
   if (!file) return fail(pass_on(std::move(file.error())));
   return DownloadTarget{std::move(path), std::move(*file)};
