@@ -187,8 +187,14 @@ bool HttpAgent::Impl::configure(CURL* easy, const HttpRequest& request, curl_sli
   // Only the compiled-in roots count; the system's own store is left out on purpose.
   set(CURLOPT_CAINFO_BLOB, &roots);
   set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
-  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  // Only the built-in roots count. A TLS backend without a certificate folder (Schannel, on
+  // Windows) has none to turn off and says so; that is not a failure.
+  const auto clear_folder = [&](CURLoption option) {
+    const CURLcode code = curl_easy_setopt(easy, option, static_cast<const char*>(nullptr));
+    ok = ok && (code == CURLE_OK || code == CURLE_NOT_BUILT_IN);
+  };
+  clear_folder(CURLOPT_CAPATH);
+  clear_folder(CURLOPT_PROXY_CAPATH);
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's CONNECT answer is not the response
   set(CURLOPT_HEADERFUNCTION, &header_callback);
   set(CURLOPT_HEADERDATA, &transfer);
