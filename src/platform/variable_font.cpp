@@ -5,16 +5,47 @@
 #include FT_MULTIPLE_MASTERS_H
 
 #include <cmath>
+#include <fstream>
 #include <utility>
 
 namespace qv::platform {
+
+namespace {
+
+// An installed font file that FreeType reads through as glyphs are needed. FreeType's own file
+// opening takes a narrow name, which on Windows goes through the ANSI code page and misses any
+// folder named in other letters; the standard library opens a path wide there. Reading on
+// demand rather than loading the file keeps multi-megabyte collections (CJK ones) off the heap,
+// where several faces of one collection may be open at once.
+struct FontFile {
+  std::filebuf file;
+  FT_StreamRec stream{};
+};
+
+unsigned long read_font_file(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                             unsigned long count) {
+  auto& file = static_cast<FontFile*>(stream->descriptor.pointer)->file;
+  // A count of 0 is a seek, which reports failure with a non-zero result.
+  if (offset > stream->size) return count == 0 ? 1 : 0;
+  if (file.pubseekpos(std::streamoff(offset), std::ios::in) == std::streampos(-1)) {
+    return count == 0 ? 1 : 0;
+  }
+  if (count == 0) return 0;
+  const std::streamsize got = file.sgetn(reinterpret_cast<char*>(buffer), std::streamsize(count));
+  return got > 0 ? static_cast<unsigned long>(got) : 0;
+}
+
+}  // namespace
 
 // The font's files in order of preference; the first one's metrics lay out every glyph.
 struct VariableFont::Faces {
   FT_Library library = nullptr;
   std::vector<FT_Face> faces;
+  // Read by FreeType until its faces are done, so they go after them.
+  std::unique_ptr<FontFile> file;
   ~Faces() {
     for (FT_Face face : faces) FT_Done_Face(face);
+    file.reset();
     if (library) FT_Done_FreeType(library);
   }
 };
@@ -93,8 +124,23 @@ Expected<VariableFont, Error> VariableFont::open_file(const std::filesystem::pat
   auto faces = std::make_unique<Faces>();
   if (FT_Error e = FT_Init_FreeType(&faces->library))
     return std::unexpected(freetype_error("init", e));
+  faces->file = std::make_unique<FontFile>();
+  FontFile& file = *faces->file;
+  if (!file.file.open(path, std::ios::in | std::ios::binary)) {
+    return std::unexpected(freetype_error("open", FT_Err_Cannot_Open_Resource));
+  }
+  const std::streampos end = file.file.pubseekoff(0, std::ios::end, std::ios::in);
+  if (end == std::streampos(-1)) {
+    return std::unexpected(freetype_error("open", FT_Err_Cannot_Open_Stream));
+  }
+  file.stream.size = static_cast<unsigned long>(std::streamoff(end));
+  file.stream.descriptor.pointer = &file;
+  file.stream.read = read_font_file;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &file.stream;
   FT_Face face = nullptr;
-  if (FT_Error e = FT_New_Face(faces->library, path.string().c_str(), FT_Long(index), &face)) {
+  if (FT_Error e = FT_Open_Face(faces->library, &args, FT_Long(index), &face)) {
     return std::unexpected(freetype_error("open", e));
   }
   faces->faces.push_back(face);

@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "platform/file.h"
+#include "support/temp_dir.h"
 
 namespace qv::platform {
 namespace {
@@ -141,6 +142,35 @@ TEST(VariableFont, OpensAFaceOfAFontFile) {
     EXPECT_TRUE(font->has_glyph(U'A'));
     EXPECT_FALSE(font->has_glyph(U'\u6F22'));
     auto glyph = font->glyph(U'A', 48);
+    ASSERT_TRUE(glyph);
+    EXPECT_GT(glyph->width, 0);
+  }
+}
+
+// Fonts folders can be named in any letters, also outside the ANSI code page on Windows; the
+// glyphs are read from the file after it is opened, so they come through the same name.
+TEST(VariableFont, OpensAFontFileWhosePathHasLettersOfAnyScript) {
+  namespace fs = std::filesystem;
+  const fs::path font = fs::path(QV_SOURCE_DIR) / "tests/platform/fixtures/tall_metrics.ttf";
+  const test::TempDir dir;
+  const struct {
+    const char* label;
+    fs::path folder;
+    fs::path name;
+  } cases[] = {
+      {"Latin and Han folder", fs::path(u8"Zo\u00eb \u5b57"), "tall.ttf"},
+      {"Greek and Han file", "fonts",
+       fs::path(u8"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u660e\u671d.ttf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path file = dir / c.folder / c.name;
+    fs::create_directories(file.parent_path());
+    fs::copy_file(font, file);
+    auto opened = VariableFont::open_file(file, 0, {});
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(opened->has_glyph(U'A'));
+    auto glyph = opened->glyph(U'A', 48);
     ASSERT_TRUE(glyph);
     EXPECT_GT(glyph->width, 0);
   }
