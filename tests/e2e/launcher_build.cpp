@@ -35,6 +35,8 @@ fs::path LauncherBuild::game_file() const {
                            : demo_game;
 }
 
+void PrintTo(const LauncherBuild& build, std::ostream* out) { *out << build.name; }
+
 std::vector<LauncherBuild> launcher_builds() {
   std::vector<LauncherBuild> builds = {{"Linux", QV_LAUNCHER_EXE, {}, false}};
 #ifdef QV_WINDOWS_LAUNCHER

@@ -3,6 +3,7 @@
 // Windows one run by Wine. The roads are the same for both; what differs is how the program is
 // started, how it writes paths, and which demo game the devgate publishes.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct LauncherBuild {
   // The demo game's executable file for this build, to seed an installed game with.
   std::filesystem::path game_file() const;
 };
+
+// Names the build in test output.
+void PrintTo(const LauncherBuild& build, std::ostream* out);
 
 // The builds this test program drives: the native one, and the Windows one when the build was
 // configured with the cross-built launcher (QV_WINDOWS_LAUNCHER).

@@ -19,18 +19,21 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-bool same_region(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+// Whether two screenshots agree in a rectangle given in window coordinates (the window is not
+// at the screen's corner under Wine).
+bool same_region(const LauncherSession& launcher, const Screenshot& a, const Screenshot& b, int x0,
+                 int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      const auto p = a.at(x, y), q = b.at(x, y);
+      const auto p = launcher.at(a, x, y), q = launcher.at(b, x, y);
       if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
     }
   }
   return true;
 }
 
-bool status_box_same(const Screenshot& a, const Screenshot& b) {
-  return same_region(a, b, 40, 452, 726, 500);
+bool status_box_same(const LauncherSession& launcher, const Screenshot& a, const Screenshot& b) {
+  return same_region(launcher, a, b, 40, 452, 726, 500);
 }
 
 // Waits until the check flow has asked for the game release, then for the screen to settle.
@@ -63,8 +66,12 @@ TEST_P(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
   launcher.click_button();  // Connect: the browser signs in
   ASSERT_TRUE(eventually([&] { return fs::exists(launcher.session_file()); }, seconds(40)))
       << read_text(launcher.dir() / "chromium.log");
-  EXPECT_EQ(fs::status(launcher.session_file()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  // Under Wine the owner-only rule lives in the file's Windows security descriptor, which Wine
+  // keeps apart from the Unix mode bits, so the bits say nothing about it there.
+  if (!GetParam().under_wine) {
+    EXPECT_EQ(fs::status(launcher.session_file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
   ASSERT_TRUE(release_checked(gate, launcher));
   launcher.shot("road-2-update-available");
 
@@ -171,11 +178,12 @@ TEST_P(LauncherEndToEnd, CancelDuringSignInReturnsToSignedOut) {
 
   launcher.click_button();  // Connect; the browser never comes back
   ASSERT_TRUE(eventually([&] { return fs::exists(launcher.dir() / "opened"); }));
-  ASSERT_TRUE(eventually(
-      [&] { return !status_box_same(launcher.shot("cancel-2-signing-in"), signed_out); }));
+  ASSERT_TRUE(eventually([&] {
+    return !status_box_same(launcher, launcher.shot("cancel-2-signing-in"), signed_out);
+  }));
   launcher.click_button();  // Cancel
   EXPECT_TRUE(eventually(
-      [&] { return status_box_same(launcher.shot("cancel-3-signed-out"), signed_out); }));
+      [&] { return status_box_same(launcher, launcher.shot("cancel-3-signed-out"), signed_out); }));
   EXPECT_FALSE(fs::exists(launcher.session_file()));
 }
 
@@ -204,7 +212,7 @@ TEST_P(LauncherEndToEnd, CorruptDownloadFailsAndRetryOfflineOffersTheInstalledGa
   ASSERT_TRUE(eventually([&] { return !launcher.failure_shown() && launcher.button_active(); }));
   const Screenshot offline = launcher.shot("corrupt-3-offline-ready");
   // The account label (top right) gains " (offline)".
-  EXPECT_FALSE(same_region(online, offline, 700, 38, 925, 64));
+  EXPECT_FALSE(same_region(launcher, online, offline, 700, 38, 925, 64));
   launcher.click_button();  // Play the installed version
   EXPECT_TRUE(eventually([&] { return fs::exists(launcher.root() / "data/demo-game.log"); }));
 }

@@ -137,7 +137,7 @@ bool LauncherSession::failure_shown() {
 
 Screenshot LauncherSession::shot(const std::string& name) {
   // Kept in the build tree, outliving the test's temporary directory.
-  const auto evidence = std::filesystem::path(QV_BINARY_DIR) / "e2e-evidence";
+  const auto evidence = std::filesystem::path(QV_BINARY_DIR) / "e2e-evidence" / build_.name;
   std::filesystem::create_directories(evidence);
   return xvfb_->screenshot(evidence / (name + ".png"));
 }

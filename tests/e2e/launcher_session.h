@@ -61,7 +61,7 @@ class LauncherSession {
   bool button_active();
   // The status box holds accent-coloured text: the failure screen.
   bool failure_shown();
-  // A screenshot, also kept as <build>/e2e-evidence/<name>.png.
+  // A screenshot, also kept as <build>/e2e-evidence/<launcher build>/<name>.png.
   Screenshot shot(const std::string& name);
   // The pixel at window coordinates in a screenshot of the whole screen.
   Screenshot::Pixel at(const Screenshot& shot, int x, int y) const {
