@@ -1,9 +1,8 @@
-#include "support/xvfb.h"
-
 #include <stdexcept>
 #include <thread>
 
 #include "platform/image_loader.h"
+#include "support/xvfb.h"
 
 namespace qv::test {
 
