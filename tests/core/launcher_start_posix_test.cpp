@@ -1,12 +1,31 @@
 // Start-up where the data folder comes from the XDG variables and HOME.
 #include <gtest/gtest.h>
 
+#include "core/launcher_identity.h"
+#include "core/launcher_main.h"
 #include "launcher_run.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A POSIX variable is bytes in no set encoding, and the root keeps them.
+TEST(DataRoot, KeepsAVariableThatIsNoText) {
+  auto root = data_root_from(std::string("/srv/q\xff"), "/home/a/.local/share", "/w");
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(*root, fs::path("/srv/q\xff"));
+}
+
+// A link to the installed launcher is the installed launcher.
+TEST(HandOver, NotThroughALinkToTheInstalledLauncher) {
+  test::TempDir dir;
+  test::write_text(dir / "bin" / "quarnvale-launcher.exe", "installed");
+  fs::create_symlink(dir / "bin" / "quarnvale-launcher.exe", dir / "link");
+  EXPECT_FALSE(must_hand_over(
+      {dir / "link", dir / "bin" / ".." / "bin" / "quarnvale-launcher.exe", "v0.1.1"}));
+}
 
 TEST(LauncherStart, WithoutAnyDataFolderFails) {
   const test::EnvChanges unset = {{"QUARNVALE_LAUNCHER_DIR", std::nullopt},

@@ -119,8 +119,9 @@ TEST(Process, CommandLineKeepsArgumentsAsSent) {
   test::ChildOptions child;
   child.argv = {exe.string(), "--gtest_also_run_disabled_tests",
                 "--gtest_filter=Process.DISABLED_PrintCommandLine", " two  words ", ""};
-  const auto result = test::run_program(child, std::chrono::seconds(30));
+  auto result = test::run_program(child, std::chrono::seconds(30));
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::erase(result.out, '\r');  // a Windows console stream's line ends
   EXPECT_NE(result.out.find("[" + exe.string() +
                             "]\n[--gtest_also_run_disabled_tests]\n"
                             "[--gtest_filter=Process.DISABLED_PrintCommandLine]\n"
@@ -131,10 +132,15 @@ TEST(Process, CommandLineKeepsArgumentsAsSent) {
 
 TEST(Process, ExitProcessFlushesAndEndsWithTheCode) {
   TempDir dir;
-  const auto out = dir / "out.txt";
+  // Where death tests run the whole test again in a new process (Windows), that process would
+  // make a folder of its own: it is told the first one's file instead.
+  test::ScopedEnv env;
+  if (!std::getenv("QV_TEST_EXIT_OUT"))
+    env.set("QV_TEST_EXIT_OUT", (dir / "out.txt").string().c_str());
+  const std::string out = std::getenv("QV_TEST_EXIT_OUT");
   EXPECT_EXIT(
       {
-        std::freopen(out.string().c_str(), "w", stdout);
+        std::freopen(out.c_str(), "w", stdout);
         std::printf("unflushed");
         exit_process(5);
       },

@@ -12,7 +12,7 @@ void pack(const std::filesystem::path& source, const std::filesystem::path& arch
   if (archive.extension() == ".zip") {
     options.argv = {"/usr/bin/python3", "-m", "zipfile", "-c", archive.string()};
   } else {
-    options.argv = {"tar", "-czf", archive.string()};
+    options.argv = {"tar", archive.extension() == ".tar" ? "-cf" : "-czf", archive.string()};
     if (entries.empty()) options.argv.insert(options.argv.end(), {"-T", "/dev/null"});
   }
   options.argv.insert(options.argv.end(), entries.begin(), entries.end());

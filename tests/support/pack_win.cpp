@@ -62,7 +62,7 @@ void pack(const fs::path& source, const fs::path& archive,
     archive_write_set_format_zip(writer.get());
   } else {
     archive_write_set_format_pax_restricted(writer.get());
-    archive_write_add_filter_gzip(writer.get());
+    if (archive.extension() != ".tar") archive_write_add_filter_gzip(writer.get());
   }
   bool ok = archive_write_open_filename_w(writer.get(), archive.c_str()) == ARCHIVE_OK;
   for (const auto& name : entries) {

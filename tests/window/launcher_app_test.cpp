@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "headless_gui.h"
+#include "launcher_app_fixture.h"
 #include "support/child_process.h"
 #include "support/scoped_env.h"
 #include "support/stand_in.h"
@@ -18,56 +19,10 @@ namespace qv {
 namespace {
 
 using namespace states;
-
-class CountingContext final : public GuiContext {
- public:
-  void request_repaint() override { ++repaints; }
-  void request_repaint_after(std::chrono::milliseconds delay) override {
-    ++delayed;
-    last_delay = delay;
-  }
-  int repaints = 0;
-  int delayed = 0;
-  std::chrono::milliseconds last_delay{0};
-};
-
-const ImVec2 AWAY(300, 250);
-const ImVec2 BUTTON(830, 476);
-const ImVec2 LINK(850, 80);
-
-// A window over a data root in a fresh directory; nothing is installed, so restarting the
-// launcher and starting the game fail unless a test puts something there. No worker is started.
-class LauncherAppTest : public testing::Test {
- protected:
-  LauncherAppTest()
-      : context(std::make_shared<CountingContext>()),
-        app(context, std::make_shared<const SharedData>(SharedData{
-                         create_gate_client("http://127.0.0.1:9"), dir.path(),
-                         LauncherIdentity{dir / "running", dir / "bin" / "quarnvale-launcher.exe",
-                                          "v0.1.1"}})) {}
-
-  void post(std::uint64_t generation, State state) {
-    ASSERT_FALSE(app.sender.send(WorkerMessage{generation, std::move(state)}));
-  }
-  void frame(ImVec2 pointer = AWAY, bool down = false) {
-    gui.frame(pointer, down, [&](platform::UiArea& root) { update_frame(app, root); });
-  }
-  void click(ImVec2 at) {
-    frame(at);
-    frame(at, true);
-    frame(at);
-  }
-  // Waits until every worker this test started has let go of the window's context, which is the
-  // last thing a worker does with the window.
-  void wait_for_workers() const {
-    while (context.use_count() > 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-
-  test::TempDir dir;
-  test::HeadlessGui gui;
-  std::shared_ptr<CountingContext> context;
-  LauncherApp app;
-};
+using test::AWAY;
+using test::BUTTON;
+using test::LauncherAppTest;
+using test::LINK;
 
 TEST_F(LauncherAppTest, AppliesTheLastStateOfTheCurrentGenerationOnly) {
   EXPECT_EQ(app.state, State(Checking{}));
@@ -97,27 +52,18 @@ TEST_F(LauncherAppTest, LogoutSignsOutAndDiscardsTheOldGenerationsReports) {
 }
 
 // Each of them replaces whatever worker ran before, so a late report of the replaced one is stale.
-TEST_F(LauncherAppTest, ConnectUpdateAndRetryDiscardTheReplacedWorkersReports) {
-  test::ScopedEnv no_browser("PATH", dir.path().string());  // the sign-in fails at once
+// (Connect, whose sign-in needs an opener that fails at once, is with the POSIX cases.)
+TEST_F(LauncherAppTest, UpdateAndRetryDiscardTheReplacedWorkersReports) {
   const struct {
     const char* action;
     State before;
   } cases[] = {
-      {"Connect", SignedOut{}},
       {"Update", UpdateAvailable{"Ada", "1.1"}},
       {"Retry", Failed{"the server answered 500"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
-    const std::uint64_t replaced = app.generation;
-    post(replaced, c.before);
-    frame();
-    click(BUTTON);
-    EXPECT_EQ(app.generation, replaced + 1);
-    post(replaced, Ready{"Late", "0.9"});
-    frame();
-    EXPECT_NE(app.state, State(Ready{"Late", "0.9"}));
-    wait_for_workers();
+    replace_worker_and_send_a_late_report(c.before);
   }
 }
 
