@@ -264,6 +264,8 @@ build_icu() {
 }
 
 # --- running the builds ----------------------------------------------------------------------
+# Each build runs in a process group of its own, so that stopping it stops its compilers too.
+set -m
 declare -A running
 start() { # NAME: runs build_NAME in the background, its output in a log
   (
@@ -286,7 +288,16 @@ finish() { # NAME...: waits for the builds named; a failed one stops everything 
   done
 }
 # Stop the builds still running when one fails or the script is interrupted.
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+stop_builds() {
+  local pid
+  for pid in "${running[@]}"; do
+    kill -- "-$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop_builds EXIT
+trap 'exit 1' INT TERM HUP
 
 echo "windows-deps: building the Windows libraries into $prefix ($jobs jobs)" >&2
 build_zlib
@@ -308,13 +319,12 @@ finish icu curl libarchive glfw googletest json imgui freetype
 # --- finishing the prefix --------------------------------------------------------------------
 # Only static libraries are linked; drop programs, DLLs, import libraries and manuals. The
 # libraries come to CMake through qv-windows-deps.cmake: the .pc files would name this temporary
-# folder and miss the static link's private dependencies, so they go, and so do the CMake
-# packages that name the folder (curl's, FreeType's).
+# folder and miss the static link's private dependencies, so they go, and so does any CMake
+# package that names the folder (FreeType's); the others find their files from where they lie.
 rm -rf "$stage/bin" "$stage/share/man" "$stage/share/doc" "$stage/lib/pkgconfig" \
   "$stage/share/pkgconfig"
 find "$stage/lib" -name '*.dll.a' -delete
 while IFS= read -r file; do
-  echo "windows-deps: removing $(dirname "${file#"$stage"/}"), which names the build folder" >&2
   rm -rf "$(dirname "$file")"
 done < <(grep -rlI --include='*.cmake' -F "$stage" "$stage" || true)
 cp "$targets_file" "$stage/qv-windows-deps.cmake"
