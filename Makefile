@@ -14,20 +14,24 @@ all: build
 setup:
 	@scripts/setup.sh
 
+# The native build also drives the Windows launcher end to end under Wine (label e2e-windows).
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DQV_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DQV_WERROR=$(WERROR) \
+	  -DQV_WINDOWS_LAUNCHER=$(abspath $(WINDOWS_BUILD))/quarnvale-launcher.exe $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+test: build windows
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE e2e-windows
+	@scripts/with-wine.sh sh -c \
+	  'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L e2e-windows'
 
 run: build
 	@scripts/run.sh $(BUILD)
 
-bench: build
-	@bench/run.sh $(BUILD)
+bench: build windows
+	@bench/run.sh $(BUILD) $(WINDOWS_BUILD)
 
 # Checks that CI runs beside the tests. `format` rewrites the tracked C/C++ files in the
 # project's style; `lint` fails when one of them is not in it.

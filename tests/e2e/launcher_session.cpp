@@ -13,7 +13,7 @@ namespace qv::test {
 namespace {
 
 // Chromium runs in the background so the opener returns at once, as a desktop's opener does;
-// `timeout` bounds it, and it stays in the launcher's process group, which the test stops.
+// `timeout` bounds it, and it inherits the session's mark, by which the session stops it.
 constexpr const char* kOpenerStub = R"(#!/bin/sh
 printf '%s\n' "$1" >>"$QV_TEST_DIR/opened"
 [ "$QV_TEST_BROWSER" = 1 ] || exit 0
