@@ -232,6 +232,7 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
   std::error_code ec;
   program = std::filesystem::absolute(program, ec);
   if (ec) return std::unexpected(io_error(ec, options.program));
+  program.make_preferred();
 
   std::wstring line = command_line_for(program, options.arguments);
   std::wstring environment = environment_block(options.environment);
