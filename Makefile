@@ -22,10 +22,14 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The native suites, then under one Wine prefix and server the cross-built suites and the Windows
+# launcher's end-to-end cases; any failure fails the target.
 test: build windows
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE e2e-windows
-	@scripts/with-wine.sh sh -c \
-	  'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L e2e-windows'
+	@scripts/with-wine.sh sh -c 'status=0; \
+	  (cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600) || status=1; \
+	  (cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L e2e-windows) || status=1; \
+	  exit $$status'
 
 run: build
 	@scripts/run.sh $(BUILD)
