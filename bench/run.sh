@@ -273,7 +273,7 @@ status_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 wine_server_pid() {
   local dir
   for dir in /proc/[0-9]*; do
-    [ "$(cat "$dir/comm" 2>/dev/null)" = wineserver ] || continue
+    [[ "$(cat "$dir/comm" 2>/dev/null)" == wineserver* ]] || continue  # wineserver64 too
     if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       echo "${dir#/proc/}"
       return 0
@@ -288,7 +288,9 @@ bench_window() {
   local server="${1:-}"
   printf '{"game": {"version": "1.0.0"}, "launcher": null}\n' >"$work/config.json.new"
   mv "$work/config.json.new" "$work/config.json"
-  [ -n "${display:-}" ] || start_xvfb "$work"
+  # A display of its own for each launcher: Wine on a display where the native launcher ran before
+  # took 10 s longer to paint its first frame, which no player's desktop would show.
+  start_xvfb "$work"
   local times=() steps=() i
   for i in $(seq "$window_runs"); do
     time_first_frame
@@ -335,7 +337,15 @@ bench_windows_window() {
   echo "== w) the Windows build's window under Wine, the same way as d) (memory: the Wine process"
   echo "      alone; the wineserver and Wine's own service processes come on top)"
   use_windows_launcher
+  # Windows' shell is always running; Wine's desktop process ends with the last program that
+  # uses it, and starting it again added 3 to 10 s to every start here. A notepad on the
+  # with-wine display keeps it up while the launcher is measured on its own display.
+  wine notepad >/dev/null 2>&1 &
+  local keeper=$!
+  started+=("$keeper")
+  timeout 30 xdotool search --sync --onlyvisible --name Notepad >/dev/null 2>&1 || true
   bench_window "$(wine_server_pid)"
+  stop_group "$keeper"
 }
 
 start_devgate

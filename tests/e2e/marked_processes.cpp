@@ -59,7 +59,10 @@ std::vector<MarkedProcess> marked_processes(const std::string& mark) {
     const auto environment = proc_strings(entry.path() / "environ");
     if (std::find(environment.begin(), environment.end(), mark) == environment.end()) continue;
     auto argv = proc_strings(entry.path() / "cmdline");
-    if (first_line(entry.path() / "comm") == "wineserver" || wine_system_program(argv)) continue;
+    // "wineserver64" on 64-bit systems.
+    if (first_line(entry.path() / "comm").starts_with("wineserver") || wine_system_program(argv)) {
+      continue;
+    }
     found.push_back({pid, std::move(argv)});
   }
   return found;
