@@ -98,7 +98,8 @@ TEST(ProcessWin, EveryArgumentArrivesUnchanged) {
 
 TEST(ProcessWin, ChildGetsFolderEnvironmentAndExitCode) {
   TempDir dir;
-  const fs::path folder = dir / fs::path(u8"Zo\u00eb") / "game";
+  // A user folder like C:\Users\Zoë Smith: blanks and letters outside ASCII.
+  const fs::path folder = dir / fs::path(u8"Zo\u00eb Smith") / "game";
   fs::create_directories(folder);
   const fs::path out = dir / "report.bin";
   const fs::path go = dir / "go";
@@ -182,7 +183,7 @@ TEST(ProcessWin, DroppingTheProcessLeavesTheChildRunning) {
 // one into its place and start that; the old image cannot be removed until it has ended.
 TEST(ProcessWin, TheRunningExecutableIsRenamedAndReplaced) {
   TempDir dir;
-  const fs::path bin = dir / fs::path(u8"Zo\u00eb") / "bin";
+  const fs::path bin = dir / fs::path(u8"Zo\u00eb Smith") / "bin";
   fs::create_directories(bin);
   const fs::path installed = bin / "quarnvale-launcher.exe";
   const fs::path backup = bin / ".quarnvale-launcher.old.exe";
