@@ -36,20 +36,6 @@ TEST(Process, ASignalIsReportedAs128PlusItsNumber) {
   EXPECT_EQ(*status, 128 + 9);
 }
 
-TEST(Process, ARelativeProgramPathIsOursNotTheChildDirectory) {
-  TempDir dir;
-  std::filesystem::create_directories(dir / "elsewhere");
-  write_text(dir / "bin" / "tool", "#!/bin/sh\nexit 4\n");
-  std::filesystem::permissions(dir / "bin" / "tool", std::filesystem::perms::owner_all);
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  auto process = spawn({.program = "bin/tool", .working_directory = dir / "elsewhere"});
-  std::filesystem::current_path(before);
-  ASSERT_TRUE(process) << process.error().message;
-  Reaper reaper(process->id());
-  EXPECT_EQ(process->wait().value_or(-1), 4);
-}
-
 TEST(Process, ChildInheritsNoDescriptorButTheStandardOnes) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);  // without close-on-exec, as libraries open their sockets

@@ -11,6 +11,7 @@
 #include "platform/os_string.h"
 #include "support/child_process.h"
 #include "support/scoped_env.h"
+#include "support/stand_in.h"
 #include "support/temp_dir.h"
 
 namespace qv::platform {
@@ -100,6 +101,23 @@ TEST(Process, ChildGetsArgumentsDirectoryAndEnvironment) {
   const auto work = os_from_path(std::filesystem::canonical(dir / "work"));
   EXPECT_EQ(read_text(out),
             work + "\ntwo words||$HOME;*|a\\\"b\\|Zo\xc3\xab|\nchild value\ninherited\n");
+}
+
+TEST(Process, ARelativeProgramPathIsOursNotTheChildDirectory) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "elsewhere");
+  test::install_stand_in(dir / "bin" / "tool.exe");
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  auto process = spawn({.program = std::filesystem::path("bin") / "tool.exe",
+                        .working_directory = dir / "elsewhere"});
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(process) << process.error().message;
+  Reaper reaper(process->id());
+  EXPECT_EQ(process->wait().value_or(-1), 0);
+  const auto record = test::stand_in_record(dir / "bin");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->working_directory, os_from_path(std::filesystem::canonical(dir / "elsewhere")));
 }
 
 TEST(Process, CurrentExeIsThisTestProgram) {
