@@ -55,6 +55,11 @@ if ! wineboot -i >"$run_dir/wineboot.log" 2>&1 ||
   exit 1
 fi
 
+# A new prefix has an empty font folder, where Windows ships broad fonts (Segoe UI, Microsoft
+# YaHei...). The set-up's font with Cyrillic, Greek and Chinese letters stands in for them, so the
+# launcher's lookup of letters in the system's fonts meets what it meets on Windows.
+cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+
 export QV_WITH_WINE=1
 "$@" &
 command_pid=$!
