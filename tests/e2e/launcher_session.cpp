@@ -88,6 +88,7 @@ bool LauncherSession::start(const std::filesystem::path& exe,
     ADD_FAILURE() << "the Windows launcher runs inside scripts/with-wine.sh";
     return false;
   }
+  if (build_.under_wine) keep_wine_desktop_up();
   ChildOptions options;
   options.argv = build_.command(exe.empty() ? build_.launcher : exe, args);
   options.env = xvfb_->env();
@@ -108,6 +109,20 @@ bool LauncherSession::start(const std::filesystem::path& exe,
     if (line.starts_with("Y=")) window_y_ = std::stoi(line.substr(2));
   }
   return true;
+}
+
+void LauncherSession::keep_wine_desktop_up() {
+  // Windows' shell always runs. Wine's desktop process ends with the last program that uses it,
+  // and a launcher starting while it ends (a restarted one, right after its predecessor) waited
+  // for it in vain. A notepad on the display of scripts/with-wine.sh, where nothing is looked at,
+  // keeps it up for the session.
+  if (wine_desktop_) return;
+  ChildOptions notepad;
+  notepad.argv = {"wine", "notepad"};
+  wine_desktop_ = std::make_unique<ChildProcess>(notepad);
+  ChildOptions wait;
+  wait.argv = {"xdotool", "search", "--sync", "--onlyvisible", "--name", "Notepad"};
+  run_program(wait, std::chrono::seconds(30));
 }
 
 void LauncherSession::click(int x, int y) {

@@ -70,12 +70,14 @@ class LauncherSession {
 
  private:
   std::string mark() const;
+  void keep_wine_desktop_up();
 
   TempDir dir_;
   std::filesystem::path root_;
   std::string gate_url_;
   LauncherBuild build_;
   std::unique_ptr<Xvfb> xvfb_;
+  std::unique_ptr<ChildProcess> wine_desktop_;
   std::unique_ptr<ChildProcess> launcher_;
   std::string window_;
   int window_x_ = 0;
