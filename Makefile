@@ -59,7 +59,7 @@ fuzz:
 windows: setup
 	@out=$$(scripts/windows-deps.sh) && prefix=$$(printf '%s\n' "$$out" | tail -n 1) && \
 	  cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	    -DQV_WINDOWS_PREFIX="$$prefix" $(CMAKE_FLAGS) >/dev/null && \
+	    -DQV_WINDOWS_PREFIX="$$prefix" -DQV_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null && \
 	  cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 clean:

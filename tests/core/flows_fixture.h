@@ -159,6 +159,7 @@ inline Reply serve_file(const fs::path& file) {
 struct Fixture {
   test::TempDir dir;
   test::TestGate gate;
+  test::ClosedPort closed_port;
   fs::path root = dir / "root";
   SharedData shared{create_gate_client(gate.url()),
                     root,
@@ -180,8 +181,8 @@ struct Fixture {
     gate.reply("GET", GAME_ARCHIVE, serve_file(published.file));
     return published;
   }
-  // A gate whose port nobody listens on any more.
-  void go_offline() { shared.gate = create_gate_client(test::closed_gate_url()); }
+  // A gate whose port nobody listens on.
+  void go_offline() { shared.gate = create_gate_client(closed_port.url()); }
 };
 
 // Equal, or a prefix match where the expected line ends in "*".

@@ -51,7 +51,8 @@ TEST(ReportState, StillAsksForARepaintWhenTheWindowIsGone) {
 // end, so the queue disconnects once the window's own sender is gone too.
 TEST(WorkerThread, RunsItsFlowDetachedAndReleasesTheQueue) {
   test::TempDir dir;
-  const std::string closed = test::closed_gate_url();
+  const test::ClosedPort closed_port;
+  const std::string closed = closed_port.url();
   auto shared = std::make_shared<const SharedData>(SharedData{
       create_gate_client(closed), dir / "root", {dir / "a", dir / "root" / "bin" / "b", "v0.1.1"}});
   auto context = std::make_shared<CountingContext>();

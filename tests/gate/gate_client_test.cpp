@@ -189,7 +189,8 @@ TEST(GateRequests, FollowAChainOfRedirects) {
 }
 
 TEST(GateRequests, AreOfflineOnlyWhenNoResponseCame) {
-  const std::string refused = test::closed_gate_url();
+  const test::ClosedPort closed;
+  const std::string refused = closed.url();
   for (const std::string& base : {refused, std::string("///"), std::string("not a url")}) {
     const GateClient gate = create_gate_client(base);
     auto account = get_account(gate, "t");
@@ -241,7 +242,8 @@ TEST(GatePostJson, PostsJsonAndPassesOnEveryFailure) {
   EXPECT_EQ(answer->body, R"({"token":"t"})");
   EXPECT_EQ(server.requests().at(0).header("Content-Type"), "application/json; charset=utf-8");
 
-  const GateClient gone = create_gate_client(test::closed_gate_url());
+  const test::ClosedPort closed;
+  const GateClient gone = create_gate_client(closed.url());
   auto refused = gate_post_json(gone, "/session", "{}");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(is<platform::HttpError>(*refused.error()));

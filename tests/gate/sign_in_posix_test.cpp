@@ -18,6 +18,7 @@
 #include "gate/sign_in.h"
 #include "platform/crypto.h"
 #include "support/child_process.h"
+#include "support/closed_port.h"
 #include "support/raw_socket.h"
 #include "support/sign_in_gate.h"
 #include "support/temp_dir.h"
@@ -66,7 +67,6 @@ RawReply raw_request(int port, const std::string& target, const std::string& met
 }
 
 using test::port_is_free;
-using test::unused_port;
 
 test::Reply answer(int status, std::string body) {
   test::Reply reply;
@@ -306,11 +306,11 @@ class SignInExchange : public SignIn, public ::testing::WithParamInterface<Excha
 
 TEST_P(SignInExchange, PassesTheFailureOn) {
   const auto& c = GetParam();
+  const test::ClosedPort closed;
   if (c.reply) {
     gate.reply("POST", "/session", *c.reply);
   } else {
-    const int closed = unused_port();
-    client = create_gate_client("http://127.0.0.1:" + std::to_string(closed));
+    client = create_gate_client(closed.url());
   }
   use_opener();
   start();

@@ -200,12 +200,13 @@ TEST(HttpAgent, TellsWhereATransferFailed) {
              answer(200, pattern(100 * 1024), [](Reply& r) { r.cut_after = 30 * 1024; }));
   gate.reply("GET", "/long", answer(200, pattern(200 * 1024)));
   HttpAgent agent(assets::ca_bundle());
+  const test::ClosedPort closed;
   const struct {
     std::string url;
     std::size_t stop_after;
     HttpFailure::Stage stage;
   } cases[] = {
-      {test::closed_gate_url() + "/x", SIZE_MAX, HttpFailure::Stage::NoResponse},
+      {closed.url() + "/x", SIZE_MAX, HttpFailure::Stage::NoResponse},
       {"not a url", SIZE_MAX, HttpFailure::Stage::NoResponse},
       {"", SIZE_MAX, HttpFailure::Stage::NoResponse},
       {"ftp://127.0.0.1/x", SIZE_MAX, HttpFailure::Stage::NoResponse},

@@ -10,8 +10,6 @@ namespace qv::test {
 [[nodiscard]] std::string raw_exchange(int port, const std::string& request);
 // The status of an HTTP reply as raw_exchange gives it; 0 when there is none.
 [[nodiscard]] int reply_status(const std::string& reply);
-// A loopback port the system just handed out and that nothing listens on any more.
-[[nodiscard]] int unused_port();
 // Whether a fresh listener could take 127.0.0.1:`port` now, i.e. nothing holds it.
 [[nodiscard]] bool port_is_free(int port);
 

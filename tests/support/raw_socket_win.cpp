@@ -44,17 +44,6 @@ std::string raw_exchange(int port, const std::string& request) {
   return reply;
 }
 
-int unused_port() {
-  start_winsock();
-  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = loopback(0);
-  int size = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-  ::closesocket(s);
-  return ntohs(address.sin_port);
-}
-
 bool port_is_free(int port) {
   start_winsock();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
