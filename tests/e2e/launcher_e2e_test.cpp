@@ -64,7 +64,7 @@ TEST_P(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
   EXPECT_FALSE(fs::exists(launcher.session_file()));
 
   launcher.click_button();  // Connect: the browser signs in
-  ASSERT_TRUE(eventually([&] { return fs::exists(launcher.session_file()); }, seconds(40)))
+  ASSERT_TRUE(eventually([&] { return fs::exists(launcher.session_file()); }, seconds(90)))
       << read_text(launcher.dir() / "chromium.log");
   // Under Wine the owner-only rule lives in the file's Windows security descriptor, which Wine
   // keeps apart from the Unix mode bits, so the bits say nothing about it there.
@@ -284,7 +284,7 @@ TEST_P(LauncherEndToEnd, ReplacesItselfWithThePublishedLauncherAndRestarts) {
       arguments)
       << "restarted with the same arguments";
   EXPECT_FALSE(fs::exists(launcher.root() / "launcher.tar.gz"));
-  EXPECT_TRUE(launcher.screen().find_window("Quarnvale", seconds(30)).has_value());
+  EXPECT_TRUE(launcher.screen().find_window("Quarnvale", seconds(60)).has_value());
   EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "the new one is signed out";
   launcher.shot("self-update-restarted");
 

@@ -100,7 +100,7 @@ bool LauncherSession::start(const std::filesystem::path& exe,
   options.env["PATH"] = (dir_ / "stubs").string() + ":" + std::getenv("PATH");
   options.stderr_file = dir_ / "launcher.err";
   launcher_ = std::make_unique<ChildProcess>(options);
-  const auto window = xvfb_->find_window("Quarnvale", std::chrono::seconds(30));
+  const auto window = xvfb_->find_window("Quarnvale", std::chrono::seconds(60));
   if (!window) return false;
   window_ = *window;
   std::istringstream geometry(xvfb_->run({"xdotool", "getwindowgeometry", "--shell", window_}).out);

@@ -19,8 +19,10 @@
 namespace qv::test {
 
 // Polls `done` every 50 ms until it holds or `timeout` passes; whether it held.
+// The limit only bounds how long a broken road takes to fail: a loaded 2-core machine running
+// Wine beside other suites can need far longer than a desk does.
 bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 class LauncherSession {
  public:
