@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "http_fetch.h"
 #include "support/child_process.h"
 #include "support/closed_port.h"
 #include "support/pattern.h"
@@ -30,37 +31,9 @@ using test::Reply;
 using test::ScopedEnv;
 using test::TestGate;
 
-// What one request delivered, in the order the agent delivered it.
-struct Received {
-  std::vector<std::uint16_t> statuses;
-  std::string body;
-  std::size_t largest_piece = 0;
-  bool body_before_status = false;
-};
-
-std::expected<std::uint16_t, HttpFailure> fetch(const HttpAgent& agent, const HttpRequest& request,
-                                                Received& got, bool read_body = true,
-                                                std::size_t stop_after = SIZE_MAX) {
-  return agent.send(
-      request,
-      [&](std::uint16_t status) {
-        got.statuses.push_back(status);
-        return read_body;
-      },
-      [&](std::span<const std::byte> piece) {
-        if (got.statuses.empty()) got.body_before_status = true;
-        got.largest_piece = std::max(got.largest_piece, piece.size());
-        got.body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-        return got.body.size() < stop_after;
-      });
-}
-
-HttpRequest get(std::string url, std::optional<std::pair<std::string, std::string>> header = {}) {
-  HttpRequest request;
-  request.url = std::move(url);
-  request.header = std::move(header);
-  return request;
-}
+using test_http::fetch;
+using test_http::get;
+using test_http::Received;
 
 TEST(HttpAgent, StreamsALargeBodyInBoundedPiecesAfterTheStatus) {
   TestGate gate;
