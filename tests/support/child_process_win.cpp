@@ -4,18 +4,11 @@
 #include <cwctype>
 #include <stdexcept>
 
+#include "platform/wide.h"
 #include "support/child_process.h"
 
 namespace qv::test {
 namespace {
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-  return out;
-}
 
 // One argument as the C runtime's command-line parser splits it back: quotes only when needed,
 // backslashes doubled only where they precede a quote.
@@ -55,13 +48,14 @@ std::wstring environment_block(const EnvChanges& changes) {
     ::FreeEnvironmentStringsW(strings);
   }
   for (const auto& [name, value] : changes) {
-    const std::wstring key = upper(wide(name));
+    const std::wstring key = upper(platform::wide_from_utf8(name));
     std::erase_if(entries, [&](const std::wstring& entry) {
       // Entries such as "=C:=C:\\" name the drives' folders and start with '='.
       const std::size_t equals = entry.find(L'=', 1);
       return upper(entry.substr(0, equals)) == key;
     });
-    if (value) entries.push_back(wide(name) + L"=" + wide(*value));
+    if (value)
+      entries.push_back(platform::wide_from_utf8(name) + L"=" + platform::wide_from_utf8(*value));
   }
   std::wstring block;
   for (const auto& entry : entries) block += entry + L'\0';
@@ -96,7 +90,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   std::wstring line;
   for (const auto& argument : options.argv) {
     if (!line.empty()) line += L' ';
-    append_quoted(line, wide(argument));
+    append_quoted(line, platform::wide_from_utf8(argument));
   }
   std::wstring block = environment_block(options.env);
 

@@ -2,31 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/wide.h"
 #include "support/scoped_env.h"
 
 namespace qv::test {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string out(size, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                        nullptr);
-  return out;
-}
-
 std::optional<std::string> get(const std::string& name) {
-  const std::wstring key = wide(name);
+  const std::wstring key = platform::wide_from_utf8(name);
   ::SetLastError(ERROR_SUCCESS);
   const DWORD size = ::GetEnvironmentVariableW(key.c_str(), nullptr, 0);
   if (size == 0) {
@@ -35,14 +18,14 @@ std::optional<std::string> get(const std::string& name) {
   }
   std::wstring value(size, L'\0');
   value.resize(::GetEnvironmentVariableW(key.c_str(), value.data(), size));
-  return narrow(value);
+  return platform::utf8_from_wide(value);
 }
 
 // The process environment is what the code under test and every child read; the C runtime keeps
 // a copy of its own for getenv, so both are changed.
 void put(const std::string& name, const std::optional<std::string>& value) {
-  const std::wstring key = wide(name);
-  const std::wstring text = value ? wide(*value) : std::wstring();
+  const std::wstring key = platform::wide_from_utf8(name);
+  const std::wstring text = value ? platform::wide_from_utf8(*value) : std::wstring();
   ::SetEnvironmentVariableW(key.c_str(), value ? text.c_str() : nullptr);
   // The runtime removes a variable set to an empty text; Windows itself keeps it.
   ::_wputenv_s(key.c_str(), text.c_str());
