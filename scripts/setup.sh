@@ -20,8 +20,10 @@ packages=(
   # tests: an installed font with Cyrillic, Greek and CJK letters for names in other scripts
   fonts-wqy-microhei
   # the Windows build: mingw-w64 (posix threads), Debian's mingw zlib, and Wine to run it; Wine's
-  # Schannel loads GnuTLS, which it only recommends (scripts/windows-deps.sh builds the rest)
+  # Schannel loads GnuTLS and its X11 driver the X extension libraries and OpenGL, all of which
+  # it only recommends (scripts/windows-deps.sh builds the rest)
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 libgnutls30
+  libxcursor1 libxi6 libxinerama1 libxrandr2 libxrender1 libxcomposite1 libxfixes3 libxxf86vm1 libgl1
 )
 
 # Groups named on the command line add what only some targets need.
