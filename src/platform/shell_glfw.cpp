@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -109,18 +110,6 @@ float pixel_scale(GLFWwindow* window) {
   return width > 0 ? float(fb_width) / float(width) : 1.0f;
 }
 
-// Sleeps until input, a repaint request or the pending repaint deadline.
-void wait_for_work(Repainter& repainter) {
-  const auto now = Repainter::Clock::now();
-  const auto deadline = repainter.take_deadline(now);
-  if (!deadline) {
-    glfwWaitEvents();
-  } else if (*deadline > now) {
-    glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
-  }
-  (void)repainter.take_deadline(Repainter::Clock::now());  // one that has passed is served now
-}
-
 void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
   if (toolkit.refresh_fonts()) {
     // The atlas was rebuilt with letters the last frames asked for: its texture is made again.
@@ -146,6 +135,10 @@ void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
 
 // Set by the input callbacks below during glfwPollEvents; GUI thread only.
 bool input_arrived = false;
+// Set by the window callbacks below: the window's size, scale or visible content changed.
+bool window_changed = false;
+// Set by any thread that asks for a repaint, just before it wakes the GUI thread.
+std::atomic<bool> repaint_asked = false;
 
 // Installed before ImGui's backend, which chains to them, so that the loop learns of every
 // input event without changing what ImGui receives.
@@ -157,6 +150,34 @@ void watch_input(GLFWwindow* window) {
   glfwSetCharCallback(window, [](GLFWwindow*, unsigned) { input_arrived = true; });
   glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { input_arrived = true; });
   glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { input_arrived = true; });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { window_changed = true; });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow*, int, int) { window_changed = true; });
+  glfwSetWindowContentScaleCallback(window,
+                                    [](GLFWwindow*, float, float) { window_changed = true; });
+  glfwSetWindowIconifyCallback(window, [](GLFWwindow*, int) { window_changed = true; });
+  glfwSetWindowMaximizeCallback(window, [](GLFWwindow*, int) { window_changed = true; });
+}
+
+// Sleeps until input, a window change, a repaint request or the pending repaint deadline.
+// A wait can also end for messages that change nothing here: Wine tracks whether the pointer
+// has left the window with a timer that fires every 400 ms while the pointer rests on it, and
+// a frame for each of those kept an idle window busy. Such wake-ups go back to sleep.
+void wait_for_work(GLFWwindow* window, Repainter& repainter) {
+  for (;;) {
+    const auto now = Repainter::Clock::now();
+    const auto deadline = repainter.take_deadline(now);
+    if (deadline && *deadline <= now) return;  // taken: it is served now
+    if (deadline) {
+      glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
+    } else {
+      glfwWaitEvents();
+    }
+    if (input_arrived || std::exchange(window_changed, false) || repaint_asked.exchange(false) ||
+        glfwWindowShouldClose(window)) {
+      break;
+    }
+  }
+  (void)repainter.take_deadline(Repainter::Clock::now());  // one that has passed is served now
 }
 
 // ImGui settles hover and clicks one frame after the input that changed them (a button
@@ -166,6 +187,7 @@ void run_frames(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
   for (;;) {
     glfwPollEvents();
     const bool fresh_input = std::exchange(input_arrived, false);
+    window_changed = false;  // this frame shows the window as it is now
     render_frame(window, toolkit, app);
     if (!fresh_input || glfwWindowShouldClose(window)) return;
   }
@@ -174,7 +196,7 @@ void run_frames(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
 void run_loop(GLFWwindow* window, GuiToolkit& toolkit, Application& app, Repainter& repainter) {
   run_frames(window, toolkit, app);
   while (!glfwWindowShouldClose(window)) {
-    wait_for_work(repainter);
+    wait_for_work(window, repainter);
     run_frames(window, toolkit, app);
   }
 }
@@ -200,7 +222,10 @@ Expected<void, ShellError> run_shell(std::string_view, const WindowOptions& opti
   if (!backends.opengl) return std::unexpected(shell_error("the graphics could not start"));
 
   auto repainter = std::make_shared<Repainter>();
-  repainter->attach([] { glfwPostEmptyEvent(); });
+  repainter->attach([] {
+    repaint_asked = true;
+    glfwPostEmptyEvent();
+  });
   GlTextures textures;
   {
     GuiToolkit toolkit(repainter, &textures, pixel_scale(window.handle));
