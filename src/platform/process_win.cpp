@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/argument_quoting.h"
 #include "platform/os_string.h"
 #include "platform/process.h"
 #include "platform/wide.h"
@@ -28,29 +29,6 @@ struct OwnedHandle {
   }
 };
 
-// The quoting that CommandLineToArgvW and the C runtime undo: backslashes are literal except
-// before a quote, so those before a quote (or before the closing quote) are doubled.
-void append_quoted(std::wstring& line, std::wstring_view argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
 // The program name is read by other rules (up to the next quote, no escapes); a Windows path
 // holds no quote, so quoting it whole is always right.
 std::wstring command_line_for(const std::filesystem::path& program,
@@ -58,7 +36,7 @@ std::wstring command_line_for(const std::filesystem::path& program,
   std::wstring line = L"\"" + program.native() + L"\"";
   for (const auto& argument : arguments) {
     line += L' ';
-    append_quoted(line, wide_from_utf8(argument));
+    append_quoted_argument(line, wide_from_utf8(argument));
   }
   return line;
 }

@@ -4,33 +4,12 @@
 #include <cwctype>
 #include <stdexcept>
 
+#include "platform/argument_quoting.h"
 #include "platform/wide.h"
 #include "support/child_process.h"
 
 namespace qv::test {
 namespace {
-
-// One argument as the C runtime's command-line parser splits it back: quotes only when needed,
-// backslashes doubled only where they precede a quote.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
 
 std::wstring upper(std::wstring name) {
   std::transform(name.begin(), name.end(), name.begin(),
@@ -90,7 +69,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   std::wstring line;
   for (const auto& argument : options.argv) {
     if (!line.empty()) line += L' ';
-    append_quoted(line, platform::wide_from_utf8(argument));
+    platform::append_quoted_argument(line, platform::wide_from_utf8(argument));
   }
   std::wstring block = environment_block(options.env);
 
