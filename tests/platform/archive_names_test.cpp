@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "archive_unpack.h"
 #include "platform/archive.h"
 #include "support/temp_dir.h"
 
@@ -14,12 +15,7 @@ using test::TempDir;
 
 const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "tests" / "platform" / "fixtures";
 
-Expected<void, ArchiveError> unpack(const fs::path& archive, ArchiveFormat format,
-                                    const fs::path& target) {
-  auto file = ArchiveFile::open(archive);
-  if (!file) return std::unexpected(ArchiveError{{file.error().message, file.error().detail}});
-  return file->unpack(format, target);
-}
+using test_archive::unpack;
 
 // Every file under `root` whose name marks it as an escaped entry ("qv-..."), wherever it landed.
 std::vector<fs::path> escaped_files(const fs::path& root) {

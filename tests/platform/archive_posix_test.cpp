@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_unpack.h"
 #include "platform/archive.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -34,12 +35,7 @@ void make_tree(const fs::path& source) {
   write_text(source / "top" / "sub" / "data.txt", "data");
 }
 
-Expected<void, ArchiveError> unpack(const fs::path& archive, ArchiveFormat format,
-                                    const fs::path& target) {
-  auto file = ArchiveFile::open(archive);
-  if (!file) return std::unexpected(ArchiveError{{file.error().message, file.error().detail}});
-  return file->unpack(format, target);
-}
+using test_archive::unpack;
 
 struct ToolCase {
   std::string name;
