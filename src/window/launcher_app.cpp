@@ -91,7 +91,11 @@ void update_frame(LauncherApp& app, platform::UiArea& root) {
   restart_if_updated(app);
   watch_game(app);
   const std::optional<Action> action = draw_window(root, app.state, app.game_process.has_value());
-  if (action) act(app, *action);
+  if (!action) return;
+  act(app, *action);
+  // What the action changed is drawn by the next frame, and without input, a window change or
+  // a worker's report nothing would run one: the screen would keep showing the clicked button.
+  context->request_repaint();
 }
 
 void act(LauncherApp& app, Action action) {

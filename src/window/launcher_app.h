@@ -37,7 +37,8 @@ struct LauncherApp final : platform::Application {
                                                       SharedDataRef shared);
 
 // One frame: apply the queued states of the current generation, restart after a launcher update,
-// watch the game, draw, then carry out the clicked action. Never blocks.
+// watch the game, draw, then carry out the clicked action and ask for the frame that shows its
+// outcome. Never blocks.
 void update_frame(LauncherApp& app, platform::UiArea& root);
 
 // Carries out a clicked action (the frame's last step).

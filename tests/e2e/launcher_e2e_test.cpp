@@ -231,6 +231,34 @@ TEST_P(LauncherEndToEnd, WithoutASessionAnUnreachableGateFails) {
   launcher.shot("offline-without-session");
 }
 
+// A click whose outcome no worker reports (Play, Logout) is drawn without further input. The
+// press and the release of a quick click can reach the window in one wake-up, so Play is
+// clicked a few times with the pointer left resting on the button.
+TEST_P(LauncherEndToEnd, ShowsWhatAClickDidWithoutFurtherInput) {
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve"}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), GetParam());
+  write_text(launcher.session_file(), sign_in_directly(gate));
+  seed_installed_game(GetParam(), launcher.root(), "1.0.0");
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(release_checked(gate, launcher));
+  const Screenshot ready = launcher.shot("at-rest-1-ready");
+
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("Play, click " + std::to_string(run));
+    launcher.click_and_rest(830, 476);
+    ASSERT_TRUE(eventually([&] { return !launcher.button_active(); })) << "Playing";
+    // The game ends after a few seconds; the window looks at it every second.
+    ASSERT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play again";
+  }
+
+  launcher.click_and_rest(850, 80);  // Logout
+  EXPECT_TRUE(eventually([&] {
+    return !same_region(launcher, ready, launcher.shot("at-rest-2-signed-out"), 700, 38, 925, 64);
+  })) << "the account label is gone";
+  EXPECT_FALSE(fs::exists(launcher.session_file()));
+}
+
 // The launchers of the session that run `exe`, other than the process `first`.
 std::vector<MarkedProcess> successors(const LauncherSession& launcher, int first,
                                       const fs::path& exe) {

@@ -133,6 +133,11 @@ void LauncherSession::click(int x, int y) {
               "mousemove", "0", "0"});
 }
 
+void LauncherSession::click_and_rest(int x, int y) {
+  xvfb_->run({"xdotool", "mousemove", std::to_string(window_x_ + x), std::to_string(window_y_ + y),
+              "sleep", "0.15", "click", "1"});
+}
+
 bool LauncherSession::button_active() {
   // The top-left inside of the button face, clear of its label.
   const auto shot = xvfb_->screenshot();

@@ -58,6 +58,9 @@ class LauncherSession {
   void click(int x, int y);
   void click_button() { click(830, 476); }
   void click_logout() { click(850, 80); }
+  // Clicks as a quick hand does, press and release a few milliseconds apart, and leaves the
+  // pointer resting there: the window gets no input after the click.
+  void click_and_rest(int x, int y);
 
   // The primary button shows its off-white face (active), not the disabled look.
   bool button_active();

@@ -75,6 +75,32 @@ TEST_F(LauncherAppTest, CancelSignsOutAlsoWithoutASessionFile) {
   EXPECT_EQ(app.generation, 2u);
 }
 
+// An action that changes the screen without a worker (no report will ask for a frame) asks for
+// the frame that shows it; frames without a click, hovering included, ask for nothing.
+TEST_F(LauncherAppTest, AnActionAsksForTheFrameThatShowsItsOutcome) {
+  const struct {
+    const char* action;
+    State before;
+    ImVec2 at;
+  } cases[] = {
+      {"Play", Ready{"Ada", "1.0"}, BUTTON},
+      {"Logout", Ready{"Ada", "1.0"}, LINK},
+      {"Cancel", SigningIn{}, BUTTON},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    post(app.generation, c.before);
+    frame();
+    frame(c.at);
+    frame(c.at, true);
+    EXPECT_EQ(context->repaints, 0);
+    frame(c.at);  // released: the click
+    EXPECT_NE(app.state, c.before);
+    EXPECT_EQ(context->repaints, 1);
+    context->repaints = 0;
+  }
+}
+
 TEST_F(LauncherAppTest, LauncherUpdatedIsNeverDrawnAndAFailedRestartShowsFailed) {
   post(1, LauncherUpdated{});
   frame();
