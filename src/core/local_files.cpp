@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/utf8.h"
 
 namespace qv {
 namespace {
