@@ -159,14 +159,14 @@ TEST(FileWin, AFailedAccessListChangeGivesItsOwnReason) {
   TempDir dir;
   const fs::path path = dir / "session";
   ASSERT_TRUE(write_file(path, "old"));
-  // Opened without WRITE_DAC, so the change is refused; replacing the existing file leaves
-  // "already exists" as the last error.
+  auto descriptor = owner_only_descriptor();
+  ASSERT_TRUE(descriptor) << descriptor.error().message();
+  // As File::create does, but without WRITE_DAC, so the change is refused; replacing the
+  // existing file leaves "already exists" as the last error.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  auto descriptor = owner_only_descriptor();
-  ASSERT_TRUE(descriptor) << descriptor.error().message();
   const std::error_code error = restrict_to(reinterpret_cast<std::uintptr_t>(file), *descriptor);
   CloseHandle(file);
   EXPECT_EQ(error, std::error_code(ERROR_ACCESS_DENIED, std::system_category()))
