@@ -383,10 +383,12 @@ class SlowArchive {
 // do, share the archive's name and the launcher's names: the second waits for the data root's lock
 // while the first downloads and installs. (After the wait it installs the same launcher again.)
 TEST(Flows, OverlappingSelfUpdatesTakeTurns) {
-  Fixture f;
-  const Published launcher = launcher_archive(f.dir / "published", "0.1.1");
-  f.gate.reply("GET", LAUNCHER, json_reply(launcher.json()));
+  // Made before the gate, so that they outlast its threads.
+  test::TempDir published;
+  const Published launcher = launcher_archive(published.path(), "0.1.1");
   SlowArchive archive(launcher.file);
+  Fixture f;
+  f.gate.reply("GET", LAUNCHER, json_reply(launcher.json()));
   f.gate.handle("GET", "/launcher/archive",
                 [&](const httplib::Request& request, httplib::Response& response) {
                   archive.serve(request, response);
