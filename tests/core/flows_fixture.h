@@ -121,9 +121,12 @@ inline Published publish(const fs::path& file, const std::string& version) {
   return {file, {version, file.filename().string(), fs::file_size(file), sha256_hex(file)}};
 }
 
-// A game archive, a .tar.gz: one top directory holding the game.
-inline Published game_archive(const fs::path& dir, const std::string& version) {
+// A game archive, a .tar.gz: one top directory holding the game, and `data` as "data.bin" when
+// there is any.
+inline Published game_archive(const fs::path& dir, const std::string& version,
+                              const std::string& data = "") {
   test::write_text(dir / "src" / ("quarnvale-" + version) / "quarnvale.exe", "game " + version);
+  if (!data.empty()) test::write_text(dir / "src" / ("quarnvale-" + version) / "data.bin", data);
   const std::string name = "quarnvale-" + version + ".tar.gz";
   pack(dir / "src", dir / name, {"quarnvale-" + version});
   return publish(dir / name, version);
@@ -174,9 +177,9 @@ struct Fixture {
   void account(const std::string& name = "Ann") {
     gate.reply("GET", ACCOUNT, json_reply(R"({"name":")" + name + R"("})"));
   }
-  // The gate publishes `version` of the game, served from a real archive.
-  Published game(const std::string& version) {
-    Published published = game_archive(dir / "published", version);
+  // The gate publishes `version` of the game, served from a real archive (with `data`).
+  Published game(const std::string& version, const std::string& data = "") {
+    Published published = game_archive(dir / "published", version, data);
     gate.reply("GET", RELEASE, json_reply(published.json()));
     gate.reply("GET", GAME_ARCHIVE, serve_file(published.file));
     return published;

@@ -13,10 +13,12 @@
 #include "core/local_files.h"
 #include "flows_fixture.h"
 #include "gate/download.h"
+#include "install_fixture.h"
 #include "platform/crypto.h"
 #include "platform/file.h"
 #include "support/child_process.h"
 #include "support/closed_port.h"
+#include "support/pattern.h"
 #include "support/temp_dir.h"
 #include "support/test_gate.h"
 
@@ -232,22 +234,28 @@ TEST(Flows, PostTheExpectedStates) {
   }
 }
 
+// The archive comes in several pieces (the HTTP client hands on at most 64 KiB at a time), so
+// a total that followed the bytes so far would show below the release's size.
 TEST(Flows, ProgressCountsUpToTheReleaseSize) {
   Fixture f;
   f.session("tok");
   f.account();
-  const Published game = f.game("2.0");
+  const Published game = f.game("2.0", test::incompressible(200 * 1024));
   Recorder recorder;
   update_worker(f.shared, recorder.reporter());
   const std::vector<std::uint64_t> done = recorder.progress();
-  ASSERT_FALSE(done.empty());
+  ASSERT_GT(done.size(), 1u);
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
   EXPECT_EQ(done.back(), game.release.size);
   const std::vector<State> seen = recorder.states();
   ASSERT_FALSE(seen.empty());
-  const auto* first = std::get_if<states::Downloading>(&seen.front());
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->total, game.release.size);
+  EXPECT_TRUE(std::holds_alternative<states::Downloading>(seen.front()));
+  for (const State& state : seen) {
+    if (const auto* downloading = std::get_if<states::Downloading>(&state)) {
+      EXPECT_EQ(downloading->total, game.release.size) << "at " << downloading->done;
+    }
+  }
+  EXPECT_EQ(describe(seen.back()), "Ready(Ann, 2.0)");
 }
 
 TEST(Flows, AnotherLauncherVersionReplacesTheLauncherAndEndsTheCheck) {
@@ -333,6 +341,79 @@ TEST(Flows, OverlappingUpdatesInstallOnce) {
   EXPECT_EQ(describe(first.states().back()), "Ready(Ann, 2.0)");
   EXPECT_EQ(describe(second.states().back()), "Ready(Ann, 2.0)");
   EXPECT_EQ(test::read_text(f.root / "game" / "version"), "2.0");
+}
+
+// Serves a file slowly, a few bytes at a time, and counts the transfers that run at once. A
+// transfer stops counting just before its last bytes go out, so one whose client has them all
+// is never counted beside a later one. Any thread.
+class SlowArchive {
+ public:
+  explicit SlowArchive(const fs::path& file) : bytes_(test::read_text(file)) {}
+
+  void serve(const httplib::Request&, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      most_at_once_ = std::max(most_at_once_, ++running_);
+    }
+    response.set_content_provider(bytes_.size(), "application/octet-stream",
+                                  [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    const std::size_t n =
+                                        std::min<std::size_t>(16, bytes_.size() - offset);
+                                    if (offset + n == bytes_.size()) {
+                                      std::lock_guard lock(mutex_);
+                                      --running_;
+                                    }
+                                    return sink.write(bytes_.data() + offset, n);
+                                  });
+  }
+  int most_at_once() const {
+    std::lock_guard lock(mutex_);
+    return most_at_once_;
+  }
+
+ private:
+  const std::string bytes_;
+  mutable std::mutex mutex_;
+  int running_ = 0;
+  int most_at_once_ = 0;
+};
+
+// Two check flows that find another launcher version at once, as two launchers on one data root
+// do, share the archive's name and the launcher's names: the second waits for the data root's lock
+// while the first downloads and installs. (After the wait it installs the same launcher again.)
+TEST(Flows, OverlappingSelfUpdatesTakeTurns) {
+  // Made before the gate, so that they outlast its threads.
+  test::TempDir published;
+  const Published launcher = launcher_archive(published.path(), "0.1.1");
+  SlowArchive archive(launcher.file);
+  Fixture f;
+  f.gate.reply("GET", LAUNCHER, json_reply(launcher.json()));
+  f.gate.handle("GET", "/launcher/archive",
+                [&](const httplib::Request& request, httplib::Response& response) {
+                  archive.serve(request, response);
+                });
+  const fs::path installed = f.shared.identity.installed_exe;
+  test::write_text(installed, "launcher 0.1.0");
+
+  Recorder first;
+  Recorder second;
+  std::thread a([&] { check_worker(f.shared, first.reporter()); });
+  std::thread b([&] { check_worker(f.shared, second.reporter()); });
+  a.join();
+  b.join();
+
+  EXPECT_EQ(describe(first.states().back()), "LauncherUpdated");
+  EXPECT_EQ(describe(second.states().back()), "LauncherUpdated");
+  EXPECT_EQ(archive.most_at_once(), 1);
+  EXPECT_EQ(test::read_text(installed), "launcher 0.1.1");
+  // One backup, a whole launcher; neither the archive nor the unpack folder is left.
+  EXPECT_EQ(test::names_in(installed.parent_path()),
+            (std::vector<std::string>{".quarnvale-launcher.old.exe", "quarnvale-launcher.exe"}));
+  const std::string backup =
+      test::read_text(installed.parent_path() / ".quarnvale-launcher.old.exe");
+  EXPECT_TRUE(backup == "launcher 0.1.0" || backup == "launcher 0.1.1") << backup;
+  EXPECT_FALSE(fs::exists(f.root / launcher.release.archive));
 }
 
 }  // namespace

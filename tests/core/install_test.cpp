@@ -13,6 +13,7 @@
 #include "platform/os_string.h"
 #include "support/child_process.h"
 #include "support/pack.h"
+#include "support/run_token.h"
 #include "support/scoped_env.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
@@ -176,11 +177,14 @@ TEST(InstallArchive, AVersionThatCannotBeWrittenLeavesTheGameAlone) {
 TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
   const struct {
     std::string fixture;
-    fs::path escape;    // where the archive tries to write, relative to the data root
+    // Where the archive tries to write, relative to the data root. A place outside it (from the
+    // root of the drive) is the run's own: the archive is written anew for each run.
+    fs::path escape;
     std::string error;  // a prefix of the error text
   } cases[] = {
       {"zip_slip.zip", "zip-slip.txt", "Path contains '..'"},
-      {"absolute.tar.gz", "/tmp/qv-absolute-entry.txt", "Path is absolute"},
+      {"absolute.tar.gz", test::for_this_run("/tmp/qv-absolute-XXXXXXXXXXXX.txt"),
+       "Path is absolute"},
       {"hardlink_out.tar.gz", "outside.txt", "Path contains '..'"},
       {"symlink_top.tar.gz", "version", "the archive has no single top directory"},
   };
@@ -189,7 +193,13 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
     TempDir root;
     write_text(root / "game" / "version", "installed");
     write_text(root / "outside.txt", "untouched");
-    fs::copy_file(kFixtures / c.fixture, root / c.fixture);
+    if (c.escape.has_root_directory()) {
+      test::copy_for_this_run(kFixtures / c.fixture, root / c.fixture);
+      ASSERT_FALSE(fs::exists(root / c.escape))
+          << (root / c.escape).string() << " exists before the install";
+    } else {
+      fs::copy_file(kFixtures / c.fixture, root / c.fixture);
+    }
 
     const auto result = install_archive(root.path(), root / c.fixture, "new");
     EXPECT_TRUE(display(result).starts_with(c.error)) << display(result);

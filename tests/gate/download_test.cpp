@@ -1,8 +1,12 @@
 #include "gate/download.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,90 @@ TEST(Download, RefusesBytesThatDoNotMatchTheRelease) {
       EXPECT_EQ(run.file, c.served);
     }
   }
+}
+
+// A gate's slow tail after the release's bytes: one byte at a time, for minutes, until the
+// connection closes or the test stops it. Any thread.
+class SlowTail {
+ public:
+  static constexpr std::size_t kBytes = 3000;  // at one byte per 100 ms: five minutes
+
+  // Waits a moment, then sends one byte; false once the connection refuses it or the tail is
+  // stopped.
+  bool send_next(httplib::DataSink& sink) {
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopped_; })) {
+      return false;
+    }
+    lock.unlock();
+    const bool written = sink.write("x", 1);
+    lock.lock();
+    if (written) {
+      ++sent_;
+    } else {
+      closed_ = true;
+      changed_.notify_all();
+    }
+    return written;
+  }
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  // Whether the gate saw the connection closed before the tail was stopped; the wait only bounds
+  // a broken road.
+  bool await_closed() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return closed_ || stopped_; });
+    return closed_;
+  }
+  std::size_t sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false;
+  bool closed_ = false;
+  std::size_t sent_ = 0;
+};
+
+// The first byte past the release's size is refused, and the refusal ends the transfer then:
+// the download must not wait for a tail that a hostile gate could make last for ever.
+TEST(Download, EndsTheTransferAtTheFirstRefusedPiece) {
+  const std::string body = pattern(64 * 1024);
+  SlowTail tail;
+  TestGate server;
+  server.handle("GET", "/release/archive",
+                [&body, &tail](const httplib::Request&, httplib::Response& response) {
+                  response.set_content_provider(
+                      body.size() + SlowTail::kBytes, "application/octet-stream",
+                      [&body, &tail](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        if (offset < body.size())
+                          return sink.write(body.data() + offset, body.size() - offset);
+                        return tail.send_next(sink);
+                      });
+                });
+  // Ends the tail before the gate stops, whatever the test's outcome.
+  struct StopTail {
+    SlowTail& tail;
+    ~StopTail() { tail.stop(); }
+  } stop_tail{tail};
+
+  auto running = std::async(std::launch::async, [&] {
+    return DownloadRun(create_gate_client(server.url()), true, release_for(body)).error();
+  });
+  if (running.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the download was still reading the tail after a minute";
+    tail.stop();
+  }
+  EXPECT_EQ(running.get(), "the download is corrupt");
+  // The gate saw the connection closed before it had sent the tail.
+  EXPECT_TRUE(tail.await_closed());
+  EXPECT_LT(tail.sent(), SlowTail::kBytes);
 }
 
 TEST(Download, TurnsStatusesIntoMessagesWithoutWriting) {

@@ -173,19 +173,34 @@ TEST(GateRequests, RedirectsThatCannotBeFollowedAreNotOffline) {
   }
 }
 
-// A chain of a few hops, as a mirror or a CDN makes, is still followed to its end.
-TEST(GateRequests, FollowAChainOfRedirects) {
-  TestGate server;
-  const std::string hops[] = {std::string(kRelease), "/a", "/b", "/c", "/d", "/e"};
-  for (std::size_t i = 0; i + 1 < std::size(hops); ++i) {
-    server.reply("GET", hops[i], answer(301, "", [&](Reply& r) {
-                   r.headers = {{"Location", hops[i + 1]}};
-                 }));
+// A chain of hops, as mirrors and CDNs make, is followed up to twenty redirects; the
+// twenty-first arrives after the gate answered, so it is the HTTPS client's error, not Offline.
+TEST(GateRequests, FollowTwentyRedirectsAndNoMore) {
+  for (const int redirects : {20, 21}) {
+    SCOPED_TRACE(redirects);
+    TestGate server;
+    std::string from = kRelease;
+    for (int hop = 1; hop <= redirects; ++hop) {
+      const std::string to = "/hop/" + std::to_string(hop);
+      server.reply("GET", from, answer(hop % 2 ? 301 : 302, "", [&](Reply& r) {
+                     r.headers = {{"Location", to}};
+                   }));
+      from = to;
+    }
+    server.reply("GET", from, answer(200, kReleaseJson));
+    auto release = get_release(create_gate_client(server.url()), "t");
+    if (redirects == 20) {
+      ASSERT_TRUE(release) << release.error()->display();
+      EXPECT_EQ(*release, kParsedRelease);
+      EXPECT_EQ(server.count("GET", from), 1u);
+    } else {
+      ASSERT_FALSE(release);
+      EXPECT_FALSE(is_offline(*release.error()));
+      EXPECT_EQ(release.error()->type(), std::type_index(typeid(platform::HttpError)))
+          << release.error()->display();
+      EXPECT_EQ(server.count("GET", from), 0u);
+    }
   }
-  server.reply("GET", "/e", answer(200, kReleaseJson));
-  auto release = get_release(create_gate_client(server.url()), "t");
-  ASSERT_TRUE(release) << release.error()->display();
-  EXPECT_EQ(*release, kParsedRelease);
 }
 
 TEST(GateRequests, AreOfflineOnlyWhenNoResponseCame) {

@@ -268,6 +268,19 @@ TEST_F(SignIn, WaitRestartsAfterEveryRequest) {
   EXPECT_TRUE(token) << token.error()->display();
 }
 
+// The callback server is for this computer's browser alone. On Linux all of 127/8 is loopback,
+// so a listener on every address would answer on 127.0.0.2 as well.
+TEST_F(SignIn, ListensOn127001Only) {
+  use_opener();
+  gate.reply("POST", "/session", answer(200, R"({"token":"tok"})"));
+  start();
+  const int loopback = port();
+  EXPECT_FALSE(test::accepts_connection("127.0.0.2", loopback));
+  EXPECT_EQ(raw_request(loopback, "/cb?state=" + state() + "&grant=g").status, 200);
+  auto token = outcome();
+  EXPECT_TRUE(token) << token.error()->display();
+}
+
 TEST_F(SignIn, TimesOutWhenNothingComesBack) {
   use_opener();
   start(1s);

@@ -47,6 +47,9 @@ TEST(VerifiedWriter, WritesUpToTheSizeAndAcceptsOnlyTheRelease) {
       {"other bytes", {"abcdefgX"}, 8, right, "abcdefgX", {8}, false, false},
       {"digest in upper case", {"abcdefgh"}, 8, upper(right), abc, {8}, false, false},
       {"digest with a blank", {"abcdefgh"}, 8, right + " ", abc, {8}, false, false},
+      // Equal means equal: the digest less its last digit, or none at all, is no match.
+      {"digest cut short", {"abcdefgh"}, 8, right.substr(0, 63), abc, {8}, false, false},
+      {"empty digest", {"abcdefgh"}, 8, "", abc, {8}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

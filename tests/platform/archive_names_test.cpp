@@ -4,6 +4,7 @@
 
 #include "archive_unpack.h"
 #include "platform/archive.h"
+#include "support/run_token.h"
 #include "support/temp_dir.h"
 
 namespace qv::platform {
@@ -33,16 +34,18 @@ TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
     const char* archive;
     const char* error;
     // Where the entry would land on Windows if it were written as named (checked on both sides;
-    // on Linux these are harmless relative names that must not exist either).
+    // on Linux these are harmless relative names that must not exist either). Such an archive
+    // is written anew for each run, its landing name made the run's own.
     const char* landing;
   };
   const Case cases[] = {
-      {"win_drive.zip", "Path has a drive or device prefix", "C:\\qv-drive-entry.txt"},
-      {"win_drive.tar.gz", "Path has a drive or device prefix", "C:\\qv-drive-entry.txt"},
-      {"win_drive_relative.zip", "Path has a drive or device prefix", "C:qv-drive-relative.txt"},
-      {"win_rooted.zip", "Path is absolute", "\\qv-rooted-entry.txt"},
-      {"win_unc.zip", "Path has a drive or device prefix", "C:\\qv-unc-entry.txt"},
-      {"win_device.zip", "Path has a drive or device prefix", "C:\\qv-device-entry.txt"},
+      {"win_drive.zip", "Path has a drive or device prefix", "C:\\qv-drive-XXXXXXXXXXXX.txt"},
+      {"win_drive.tar.gz", "Path has a drive or device prefix", "C:\\qv-drive-XXXXXXXXXXXX.txt"},
+      {"win_drive_relative.zip", "Path has a drive or device prefix",
+       "C:qv-drive-relative-XXXXXXXXXXXX.txt"},
+      {"win_rooted.zip", "Path is absolute", "\\qv-rooted-XXXXXXXXXXXX.txt"},
+      {"win_unc.zip", "Path has a drive or device prefix", "C:\\qv-unc-XXXXXXXXXXXX.txt"},
+      {"win_device.zip", "Path has a drive or device prefix", "C:\\qv-device-XXXXXXXXXXXX.txt"},
       {"win_backslash_parent.zip", "Path contains '..'", ""},
       {"win_backslash_parent.tar.gz", "Path contains '..'", ""},
       {"win_trailing_dots.tar.gz", "Path contains '..'", ""},
@@ -52,7 +55,13 @@ TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
     TempDir dir;
-    const fs::path archive = kFixtures / c.archive;
+    fs::path archive = kFixtures / c.archive;
+    const std::string landing = test::for_this_run(c.landing);
+    if (!landing.empty()) {
+      archive = dir / c.archive;
+      test::copy_for_this_run(kFixtures / c.archive, archive);
+      ASSERT_FALSE(fs::exists(landing)) << landing << " exists before the unpack";
+    }
     const auto format = archive.extension() == ".zip" ? ArchiveFormat::Zip : ArchiveFormat::TarGzip;
     // Two levels down, so that an entry climbing out by "..\.." still lands inside `dir`.
     auto unpacked = unpack(archive, format, dir / "data" / "staging");
@@ -61,8 +70,8 @@ TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
     EXPECT_EQ(escaped_files(dir.path()), std::vector<fs::path>{});
     // The harmless entry before the hostile one was unpacked, so the unpack did run.
     EXPECT_EQ(read_text(dir / "data" / "staging" / "top" / "ok.txt"), "ok");
-    if (*c.landing != '\0') {
-      EXPECT_FALSE(fs::exists(c.landing)) << c.landing;
+    if (!landing.empty()) {
+      EXPECT_FALSE(fs::exists(landing)) << landing;
     }
   }
 }

@@ -23,6 +23,12 @@ TEST(Utf16, WideStringsSurviveTheRoundTrip) {
        "b",
        false},
       {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xed\xb0\x80\xed\xa0\x80", false},
+      // A high surrogate before a unit that is no low surrogate stays unpaired; the unit after
+      // it is not swallowed into a pair.
+      {std::u16string{char16_t(0xD800), u'a'},
+       "\xed\xa0\x80"
+       "a",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf8_from_utf16(c.wide), c.utf8) << testing::PrintToString(c.utf8);

@@ -8,6 +8,9 @@ namespace qv::test {
 // Connects to 127.0.0.1:`port`, sends `request` as it is and gives back every byte that comes
 // until the peer closes (or 5 s pass without a byte); empty when nothing accepts. Any thread.
 [[nodiscard]] std::string raw_exchange(int port, const std::string& request);
+// Whether something accepts a TCP connection on `ipv4` (dotted, such as "127.0.0.2") at `port`;
+// the connection is closed again at once. Any thread.
+[[nodiscard]] bool accepts_connection(const std::string& ipv4, int port);
 // The status of an HTTP reply as raw_exchange gives it; 0 when there is none.
 [[nodiscard]] int reply_status(const std::string& reply);
 // Whether a fresh listener could take 127.0.0.1:`port` now, i.e. nothing holds it.

@@ -37,6 +37,15 @@ std::string raw_exchange(int port, const std::string& request) {
   return reply;
 }
 
+bool accepts_connection(const std::string& ipv4, int port) {
+  sockaddr_in address = loopback(port);
+  if (::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1) return false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
+}
+
 int listen_error(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;

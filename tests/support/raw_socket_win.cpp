@@ -44,6 +44,16 @@ std::string raw_exchange(int port, const std::string& request) {
   return reply;
 }
 
+bool accepts_connection(const std::string& ipv4, int port) {
+  start_winsock();
+  sockaddr_in address = loopback(port);
+  if (::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1) return false;
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const bool accepted = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::closesocket(s);
+  return accepted;
+}
+
 int listen_error(int port) {
   start_winsock();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <mutex>
+
+#include "support/raw_socket.h"
 
 namespace qv::test {
 namespace {
@@ -59,6 +62,12 @@ TestGate::TestGate() : server_(std::make_unique<httplib::Server>()) {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() is lost if it comes before the accept loop runs, and the join would then hang.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The HTTP library builds a table of methods on the first request line it parses, once per
+  // process. Built by two first requests at once, it looks to ThreadSanitizer like a race, as the
+  // library is not instrumented and its guard's quick check goes unseen. A request line that no
+  // route sees (the method is unknown) builds it before any test sends.
+  static std::once_flag method_table;
+  std::call_once(method_table, [this] { (void)raw_exchange(port_, "BREW / HTTP/1.1\r\n\r\n"); });
 }
 
 TestGate::~TestGate() {
