@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace qv {
@@ -34,8 +35,8 @@ Result<LauncherIdentity> launcher_identity(const fs::path& bin) {
   const std::string suffix(EXE_SUFFIX);
   fs::path installed = bin / (stem + suffix);
   // A backup still in use stays until a later start removes it.
-  std::error_code ignored;
-  fs::remove(fs::path(installed).replace_filename("." + stem + ".old" + suffix), ignored);
+  [[maybe_unused]] auto removed =
+      platform::remove_file(fs::path(installed).replace_filename("." + stem + ".old" + suffix));
   return LauncherIdentity{std::move(*current), std::move(installed), std::string(LAUNCHER_VERSION)};
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/install.h"
+#include "platform/file_system.h"
 #include "support/pack.h"
 #include "support/temp_dir.h"
 
@@ -18,11 +19,13 @@ inline std::string display(const Result<void>& result) {
   return result ? "<success>" : result.error()->display();
 }
 
-// The names in `dir`, sorted.
+// The names in `dir`, sorted; none when it cannot be listed. (The platform's listing: the C++
+// library's lists another folder when `dir` is deeper than 260 characters on Windows.)
 inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry :
+       platform::list_directory(dir).value_or(std::vector<std::filesystem::path>{}))
+    names.push_back(entry.filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
