@@ -30,6 +30,13 @@ inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
   return names;
 }
 
+// Marks `path` read-only: on Windows the attribute that blocks deleting and replacing it.
+inline void make_read_only(const std::filesystem::path& path) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
 // A data root with a launcher archive "launcher.zip" holding `entries` of "src".
 struct LauncherRoot {
   TempDir dir;
