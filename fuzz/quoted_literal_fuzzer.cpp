@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gate/error.h"
-#include "platform/environment.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -56,10 +56,12 @@ Result<void> finish_download(DownloadTarget& target, Result<void> downloaded) {
 }
 
 // Downloads the launcher release and installs it over the installed launcher. Holds the data
-// root's lock, so an overlapping check flow waits instead of sharing the names.
+// root's lock, so an overlapping check flow, also another launcher's, waits instead of sharing
+// the names.
 Result<void> replace_launcher(const SharedData& shared, const Release& release,
                               const StateReporter& report) {
-  const auto lock = lock_data_root(shared.data_root);
+  auto lock = lock_data_root(shared.data_root);
+  if (!lock) return fail(std::move(lock.error()));
   auto target = create_download_file(shared.data_root, release.archive);
   if (!target) return fail(std::move(target.error()));
   const ProgressCallback progress = [&](std::uint64_t done) {
@@ -113,8 +115,10 @@ Result<State> run_update(const SharedData& shared, const StateReporter& report) 
   auto release = get_release(shared.gate, (*player)->token);
   if (!release) return fail(std::move(release.error()));
   {
-    // An overlapping update flow waits here, then reads the version that the first installed.
-    const auto lock = lock_data_root(shared.data_root);
+    // An overlapping update flow, also another launcher's, waits here, then reads the version
+    // that the first installed.
+    auto lock = lock_data_root(shared.data_root);
+    if (!lock) return fail(std::move(lock.error()));
     if (installed_version(shared.data_root) != release->version) {
       if (auto installed = install_release(shared, **player, *release, report); !installed) {
         return fail(std::move(installed.error()));

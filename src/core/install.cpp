@@ -1,10 +1,10 @@
 #include "core/install.h"
 
 #include "platform/archive.h"
-#include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/os_string.h"
+#include "platform/utf8.h"
 
 namespace qv {
 namespace {
@@ -51,29 +51,6 @@ std::optional<platform::ArchiveFormat> format_of(const fs::path& archive) {
   return std::nullopt;
 }
 
-std::size_t utf8_sequence_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-// The bytes as UTF-8 text, each byte that starts no well-formed character shown as U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto length = utf8_sequence_length(static_cast<unsigned char>(bytes[i]));
-    if (i + length <= bytes.size() && platform::is_utf8(bytes.substr(i, length))) {
-      text.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      text.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return text;
-}
-
 // The one entry of `staging`, or none when it holds no entry or several.
 Result<std::optional<fs::path>> single_entry(const fs::path& staging) {
   auto entries = platform::list_directory(staging);
@@ -116,7 +93,7 @@ Result<void> unpack_archive(const fs::path& archive, const fs::path& target) {
   if (!file) return fail(pass_on(std::move(file.error())));
   const auto format = format_of(archive);
   if (!format) {
-    return fail(message_error(lossy_utf8(platform::os_from_path(archive)) +
+    return fail(message_error(platform::lossy_utf8(platform::os_from_path(archive)) +
                               " is neither a .zip nor a .tar.gz"));
   }
   auto unpacked = file->unpack(*format, target);

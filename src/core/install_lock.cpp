@@ -1,40 +1,34 @@
 #include "core/install_lock.h"
 
-#include <map>
-#include <string>
 #include <system_error>
 
 namespace qv {
 namespace {
 
-// The key under which two spellings of one data root meet. A root that cannot be made absolute
-// (no working directory) is keyed by its lexical form alone.
-std::filesystem::path::string_type root_key(const std::filesystem::path& data_root) {
-  std::error_code code;
-  std::filesystem::path absolute = std::filesystem::absolute(data_root, code);
-  if (code) absolute = data_root;
-  std::filesystem::path key = absolute.lexically_normal();
-  // "a/b/" and "a/b" name the same directory.
-  if (!key.has_filename() && key.has_parent_path() && key != key.root_path()) {
-    key = key.parent_path();
-  }
-  return key.native();
-}
+namespace fs = std::filesystem;
 
-// The launcher uses a handful of data roots per run at most, so the locks are never freed: the
-// map's nodes keep each mutex at a stable address, and since detached workers may still hold
-// one while the process exits, the registry is never destroyed either.
-std::mutex& lock_for(const std::filesystem::path& data_root) {
-  static auto* registry_mutex = new std::mutex;
-  static auto* registry = new std::map<std::filesystem::path::string_type, std::mutex>;
-  std::lock_guard guard(*registry_mutex);
-  return (*registry)[root_key(data_root)];
-}
+// The lock file stays in place: removing it while another run waits on it would let a third
+// run lock a new file of the same name beside the waiting one.
+fs::path lock_file(const fs::path& data_root) { return data_root / "lock"; }
 
 }  // namespace
 
-std::unique_lock<std::mutex> lock_data_root(const std::filesystem::path& data_root) {
-  return std::unique_lock(lock_for(data_root));
+Result<platform::FileLock> lock_data_root(const fs::path& data_root) {
+  std::error_code code;
+  // An empty data root is the working directory, which exists.
+  if (!data_root.empty()) fs::create_directories(data_root, code);
+  if (code) return fail(pass_on(platform::io_error(code, data_root)));
+  auto lock = platform::FileLock::acquire(lock_file(data_root));
+  if (!lock) return fail(pass_on(std::move(lock.error())));
+  return std::move(*lock);
+}
+
+std::optional<platform::FileLock> try_lock_data_root(const fs::path& data_root) {
+  std::error_code code;
+  if (!data_root.empty() && !fs::is_directory(data_root, code)) return std::nullopt;
+  auto lock = platform::FileLock::try_acquire(lock_file(data_root));
+  if (!lock) return std::nullopt;
+  return std::move(*lock);
 }
 
 }  // namespace qv

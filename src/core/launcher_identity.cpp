@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/install_lock.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 
@@ -26,6 +27,16 @@ fs::path lexical_form(const fs::path& path) {
   return (code ? path : absolute).lexically_normal();
 }
 
+// A backup still in use stays until a later start removes it. So does one while another launcher
+// on this data root installs: its self-update may be between its two renames, and puts the
+// backup back if the second one fails. The data root is the launcher directory's parent.
+void remove_stale_backup(const fs::path& backup) {
+  if (platform::entry_kind(backup, /*follow_links=*/false) == platform::EntryKind::None) return;
+  const auto lock = try_lock_data_root(backup.parent_path().parent_path());
+  if (!lock) return;
+  [[maybe_unused]] auto removed = platform::remove_file(backup);
+}
+
 }  // namespace
 
 Result<LauncherIdentity> launcher_identity(const fs::path& bin) {
@@ -34,9 +45,7 @@ Result<LauncherIdentity> launcher_identity(const fs::path& bin) {
   const std::string stem(LAUNCHER_STEM);
   const std::string suffix(EXE_SUFFIX);
   fs::path installed = bin / (stem + suffix);
-  // A backup still in use stays until a later start removes it.
-  [[maybe_unused]] auto removed =
-      platform::remove_file(fs::path(installed).replace_filename("." + stem + ".old" + suffix));
+  remove_stale_backup(fs::path(installed).replace_filename("." + stem + ".old" + suffix));
   return LauncherIdentity{std::move(*current), std::move(installed), std::string(LAUNCHER_VERSION)};
 }
 

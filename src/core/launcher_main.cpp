@@ -42,6 +42,13 @@ Result<void> launcher_main(const WindowRunner& run_window) {
   auto data_root = data_root_from(
       launcher_dir, launcher_dir ? std::nullopt : platform::local_data_dir(), working_dir);
   if (!data_root) return fail(std::move(data_root.error()));
+  // A root on another drive's working folder ("D:games" on Windows) is all the join leaves
+  // relative; only the system knows that folder, and resolves the root by its own rules.
+  if (data_root->is_relative()) {
+    std::error_code unresolved;
+    auto resolved = std::filesystem::absolute(*data_root, unresolved);
+    if (!unresolved) *data_root = std::move(resolved);
+  }
 
   auto identity = launcher_identity(*data_root / "bin");
   if (!identity) return fail(std::move(identity.error()));

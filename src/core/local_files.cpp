@@ -1,8 +1,8 @@
 #include "core/local_files.h"
 
-#include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/utf8.h"
 
 namespace qv {
 namespace {

@@ -1,54 +1,12 @@
 #include "gate/error.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 
+#include "platform/utf8.h"
+
 namespace qv {
 namespace {
-
-// Decodes one UTF-8 sequence at `i`; none for a malformed one (then one byte is consumed).
-std::optional<char32_t> next_code_point(const std::string& s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  int length = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    ++i;
-    return std::nullopt;
-  }
-  if (i + length > s.size()) {
-    ++i;
-    return std::nullopt;
-  }
-  for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return std::nullopt;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return std::nullopt;
-  }
-  i += length;
-  return cp;
-}
 
 // Controls, and the invisible format and separator characters that would hide in a terminal.
 bool needs_escape(char32_t cp) {
@@ -68,13 +26,13 @@ std::string hex_escape(char32_t cp) {
 std::string quoted_literal(const std::string& text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    const std::optional<char32_t> cp = next_code_point(text, i);
+    const std::optional<platform::CodePoint> cp = platform::code_point_at(text, i);
     if (!cp) {
       out += hex_escape(0xFFFD);
+      ++i;
       continue;
     }
-    switch (*cp) {
+    switch (cp->value) {
       case '"':
         out += "\\\"";
         break;
@@ -94,11 +52,12 @@ std::string quoted_literal(const std::string& text) {
         out += "\\0";
         break;
       default:
-        if (needs_escape(*cp))
-          out += hex_escape(*cp);
+        if (needs_escape(cp->value))
+          out += hex_escape(cp->value);
         else
-          out.append(text, start, i - start);
+          out.append(text, i, cp->length);
     }
+    i += cp->length;
   }
   out += '"';
   return out;

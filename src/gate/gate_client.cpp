@@ -1,5 +1,6 @@
 #include "gate/gate_client.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "assets.h"
@@ -11,6 +12,12 @@ using platform::HttpFailure;
 using platform::HttpRequest;
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+// A header value holds no control characters; the HTTP client refuses such a header before
+// anything is sent, which would read as an unreachable gate that no retry can reach.
+bool fits_a_header(std::string_view token) {
+  return std::ranges::none_of(token, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
 
 // What a request that got no response at all becomes.
 enum class Silence { Offline, PassOn };
@@ -112,6 +119,8 @@ Result<GateAnswer> gate_post_json(const GateClient& gate, std::string_view path,
 
 Result<std::variant<Account, Unauthorized>> get_account(const GateClient& gate,
                                                         const std::string& token) {
+  // Such a token can never be sent, so it is as good as one the gate refuses.
+  if (!fits_a_header(token)) return Unauthorized{};
   auto answer = gate_get_json(gate, token, "/account");
   if (!answer) return fail(std::move(answer.error()));
   if (answer->status == 401) return Unauthorized{};

@@ -72,7 +72,8 @@ GateClient create_gate_client(std::string_view base_address);
 // Nothing for 200 to 299; "no release is published yet" for 404; else "the server answered {}".
 [[nodiscard]] ErrorPtr status_error(std::uint16_t status);
 
-// GET "/account" with the bearer token; Unauthorized for 401.
+// GET "/account" with the bearer token; Unauthorized for 401, and without a request for a token
+// that no header can carry (a control character, such as a line end an editor left behind).
 [[nodiscard]] Result<std::variant<Account, Unauthorized>> get_account(const GateClient& gate,
                                                                       const std::string& token);
 // GET "/release?target=" + TARGET with the bearer token.

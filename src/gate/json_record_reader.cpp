@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "gate/error.h"
+#include "platform/utf8.h"
 
 namespace qv {
 namespace {
@@ -128,8 +129,7 @@ struct Found {
 std::string shown_string(const std::string& text) {
   constexpr std::size_t kShown = 64;
   if (text.size() <= kShown) return "string " + quoted_literal(text);
-  std::size_t cut = kShown;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  const std::size_t cut = platform::whole_characters_within(text, kShown);
   return "string " + quoted_literal(text.substr(0, cut)) + "...";
 }
 

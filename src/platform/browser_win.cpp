@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/browser.h"
+#include "platform/web_address.h"
 #include "platform/wide.h"
 
 namespace qv::platform {
@@ -16,19 +17,6 @@ IoError opener_error(const std::string& why) {
   error.message = "the browser could not be opened: " + why;
   error.detail = "BrowserError { opener: \"ShellExecuteW\", reason: \"" + why + "\" }";
   return error;
-}
-
-// "open" on a path or another scheme would start a program or a handler, not the browser.
-bool is_web_address(std::string_view address) {
-  const auto starts_with = [&](std::string_view scheme) {
-    if (address.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      const char c = address[i];
-      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != scheme[i]) return false;
-    }
-    return true;
-  };
-  return starts_with("https://") || starts_with("http://");
 }
 
 }  // namespace

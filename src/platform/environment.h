@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace qv::platform {
 
@@ -19,8 +18,5 @@ enum class VarProblem { Absent, NotUnicode };
 // Linux $XDG_DATA_HOME, else $HOME/.local/share (empty values, and a relative XDG_DATA_HOME,
 // count as unset). None when the system does not tell.
 [[nodiscard]] std::optional<std::filesystem::path> local_data_dir();
-// Whether `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-// Pure.
-[[nodiscard]] bool is_utf8(std::string_view bytes);
 
 }  // namespace qv::platform

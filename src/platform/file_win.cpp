@@ -1,53 +1,18 @@
 #include <windows.h>
-// After windows.h, which they need.
-#include <aclapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/extended_path.h"
 #include "platform/file.h"
+#include "platform/owner_only_access.h"
 
 namespace qv::platform {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// An access list with one entry, full access for the user this process runs as, for files
-// whose content is a secret. Empty when the user cannot be found out.
-class OwnerOnlyAcl {
- public:
-  bool build() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    user_.resize(size);
-    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
-    CloseHandle(token);
-    if (!known) return false;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
-    const DWORD acl_size =
-        sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
-    acl_.resize(acl_size);
-    return InitializeAcl(acl(), acl_size, ACL_REVISION) &&
-           AddAccessAllowedAce(acl(), ACL_REVISION, FILE_ALL_ACCESS, sid);
-  }
-  PACL acl() { return reinterpret_cast<PACL>(acl_.data()); }
-
- private:
-  std::vector<unsigned char> user_;
-  std::vector<unsigned char> acl_;
-};
-
-// Replaces the file's access list with `acl`, marked protected so that nothing the folder
-// passes down is added to it.
-bool restrict_to(HANDLE file, PACL acl) {
-  return SetSecurityInfo(file, SE_FILE_OBJECT,
-                         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                         nullptr, acl, nullptr) == ERROR_SUCCESS;
-}
 
 }  // namespace
 
@@ -61,17 +26,13 @@ struct File::Impl {
 
 Expected<File, IoError> File::create(const std::filesystem::path& path, unsigned /*mode*/,
                                      bool enforce_mode) {
-  OwnerOnlyAcl owner_only;
-  SECURITY_DESCRIPTOR descriptor;
+  std::vector<unsigned char> descriptor;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   if (enforce_mode) {
-    if (!owner_only.build() ||
-        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, TRUE, owner_only.acl(), FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-      return std::unexpected(last_os_error(path));
-    }
-    attributes.lpSecurityDescriptor = &descriptor;
+    auto owner_only = owner_only_descriptor();
+    if (!owner_only) return std::unexpected(io_error(owner_only.error(), path));
+    descriptor = std::move(*owner_only);
+    attributes.lpSecurityDescriptor = descriptor.data();
   }
   const DWORD access = GENERIC_WRITE | (enforce_mode ? WRITE_DAC | READ_CONTROL : 0);
   const HANDLE handle =
@@ -80,8 +41,10 @@ Expected<File, IoError> File::create(const std::filesystem::path& path, unsigned
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));
   auto impl = std::make_unique<Impl>(handle, path);
   // An existing file keeps its old access list through CREATE_ALWAYS, so it is set again.
-  if (enforce_mode && !restrict_to(handle, owner_only.acl())) {
-    return std::unexpected(last_os_error(path));
+  if (enforce_mode) {
+    if (auto error = restrict_to(reinterpret_cast<std::uintptr_t>(handle), descriptor)) {
+      return std::unexpected(io_error(error, path));
+    }
   }
   return File(std::move(impl));
 }

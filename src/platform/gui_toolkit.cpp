@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/system_fonts.h"
+#include "platform/utf8.h"
 
 namespace qv::platform {
 
@@ -52,28 +53,6 @@ void add_glyphs(ImFontAtlas& atlas, ImFont* font, VariableFont& source, float pi
   for (auto [first, last] : GLYPH_RANGES) {
     for (char32_t c = first; c <= last; ++c) add_glyph(atlas, font, source, c, pixels, pending);
   }
-}
-
-// The next code point of UTF-8 `text` from `at`, which moves past it; U+FFFD for a broken
-// sequence (one byte is skipped).
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || text.size() - at < std::size_t(length)) {
-    ++at;
-    return 0xFFFD;
-  }
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) {
-      ++at;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  at += length;
-  return c;
 }
 
 void copy_glyphs(ImFontAtlas& atlas, const std::vector<PendingGlyph>& pending) {
@@ -154,7 +133,10 @@ void GuiToolkit::want_glyphs(std::string_view text) {
   const ImFont& baked = *fonts_.front().second;
   bool noted = false;
   for (std::size_t at = 0; at < text.size();) {
-    const char32_t c = next_code_point(text, at);
+    // A broken sequence is drawn as U+FFFD, so that is the letter it needs.
+    const std::optional<CodePoint> read = code_point_at(text, at);
+    at += read ? read->length : 1;
+    const char32_t c = read ? read->value : 0xFFFD;
     // ImGui 1.86 holds 16-bit letters only; control characters are never drawn.
     if (c < 0x20 || c > 0xFFFF || looked_for_.contains(c)) continue;
     looked_for_.insert(c);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <list>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "platform/loopback_server.h"
+#include "platform/socket_error.h"
 #include "platform/socket_options.h"
 
 namespace qv::platform {
@@ -194,11 +193,12 @@ Expected<LoopbackServer, ServerError> LoopbackServer::create(std::string_view ad
   impl->server.set_keep_alive_timeout(kIdleSeconds);
   impl->server.set_read_timeout(kReadSeconds, 0);
 
-  errno = 0;
+  clear_socket_error();
   const int bound = port == 0 ? impl->server.bind_to_any_port(host)
                               : (impl->server.bind_to_port(host, port) ? port : -1);
   if (bound <= 0) {
-    const std::string why = errno != 0 ? std::strerror(errno) : "the address cannot be used";
+    const int code = last_socket_error();
+    const std::string why = code != 0 ? system_message(code) : "the address cannot be used";
     return std::unexpected(server_error("cannot listen on " + std::string(address) + ": " + why));
   }
   impl->port = static_cast<std::uint16_t>(bound);

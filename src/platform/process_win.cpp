@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/argument_quoting.h"
+#include "platform/environment_block.h"
 #include "platform/os_string.h"
 #include "platform/process.h"
 #include "platform/wide.h"
@@ -39,36 +39,6 @@ std::wstring command_line_for(const std::filesystem::path& program,
     append_quoted_argument(line, wide_from_utf8(argument));
   }
   return line;
-}
-
-bool same_name(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// The inherited environment with each given variable set; names compare without case, as
-// Windows compares them. Entries such as "=C:=C:\dir" (a drive's working folder) are kept.
-std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& changes) {
-  std::vector<std::wstring> entries;
-  if (wchar_t* block = GetEnvironmentStringsW(); block != nullptr) {
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-      entries.emplace_back(entry);
-    }
-    FreeEnvironmentStringsW(block);
-  }
-  for (const auto& [name, value] : changes) {
-    const std::wstring wide_name = wide_from_utf8(name);
-    std::erase_if(entries, [&](const std::wstring& entry) {
-      const auto equals = entry.find(L'=', 1);
-      return equals != std::wstring::npos &&
-             same_name(std::wstring_view(entry).substr(0, equals), wide_name);
-    });
-    entries.push_back(wide_name + L"=" + wide_from_utf8(value));
-  }
-  std::wstring result;
-  for (const auto& entry : entries) result.append(entry).push_back(L'\0');
-  result.push_back(L'\0');
-  return result;
 }
 
 std::wstring environment_value(const wchar_t* name) {
@@ -213,7 +183,7 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
   program.make_preferred();
 
   std::wstring line = command_line_for(program, options.arguments);
-  std::wstring environment = environment_block(options.environment);
+  std::wstring environment = environment_block(inherited_environment(), options.environment);
   const std::wstring directory =
       options.working_directory ? options.working_directory->native() : std::wstring();
 

@@ -1,5 +1,7 @@
 #include "platform/utf16.h"
 
+#include "platform/utf8.h"
+
 namespace qv::platform {
 namespace {
 
@@ -34,46 +36,6 @@ void append_utf16(std::u16string& out, char32_t c) {
   }
 }
 
-// Decodes one sequence at `i` and moves past it; U+FFFD and one byte for anything malformed.
-// Surrogate code points are accepted here, since they carry the unpaired units.
-char32_t decode(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  int length = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (text.size() - i < static_cast<std::size_t>(length)) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = c << 6 | (byte(i + k) & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += length;
-  return c;
-}
-
 }  // namespace
 
 std::string utf8_from_utf16(std::u16string_view wide) {
@@ -93,9 +55,11 @@ std::string utf8_from_utf16(std::u16string_view wide) {
 std::u16string utf16_from_utf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    append_utf16(out, decode(text, i));
+  for (std::size_t at = 0; at < text.size();) {
+    // Surrogate forms carry the unpaired units that a wide string may hold.
+    const std::optional<CodePoint> c = code_point_at(text, at, Surrogates::Allowed);
+    append_utf16(out, c ? c->value : 0xFFFD);
+    at += c ? c->length : 1;
   }
   return out;
 }

@@ -37,10 +37,27 @@ void paint_text_once(UiArea& ui, ImVec2 point, Anchor anchor, const std::string&
   ui.painter().AddText(font, size, top_left, colour, text.data(), end);
 }
 
+// Every text here has one line of its own. A control character (a line break in an account name)
+// would start a second line over whatever lies below, so it shows as the placeholder. Control
+// characters are single bytes in UTF-8, never part of a longer sequence.
+std::string one_line(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line += "\uFFFD";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 // Every text is shown in upper case; the shadow, when there is one, goes first.
 void paint_text(UiArea& ui, ImVec2 point, Anchor anchor, std::string_view text, float size,
                 ImU32 colour, bool shadow = true) {
-  const std::string upper = platform::to_upper(text);
+  const std::string upper = platform::to_upper(one_line(text));
   // Letters beyond the built-in font's (a name in another script) are baked for the next frame.
   ui.toolkit().want_glyphs(upper);
   if (shadow) {

@@ -73,6 +73,23 @@ const std::vector<Scenario>& scenarios() {
          f.session("tok\xff");
        },
        {"Checking", "SignedOut"}},
+      // No header can carry it, so it is never sent and no retry could help: signed out.
+      {"a token with a line end is no session",
+       check_worker,
+       [](Fixture& f) {
+         f.no_launcher_release();
+         f.session("tok-preset\r\n");
+       },
+       {"Checking", "SignedOut"},
+       [](Fixture& f) {
+         EXPECT_EQ(f.gate.count("GET", ACCOUNT), 0u);
+         EXPECT_FALSE(fs::exists(f.root / "session"));
+       }},
+      {"a token with a control character is no session to update with",
+       update_worker,
+       [](Fixture& f) { f.session("tok\x7f"); },
+       {"SignedOut"},
+       [](Fixture& f) { EXPECT_FALSE(fs::exists(f.root / "session")); }},
       {"same launcher version, game missing",
        check_worker,
        [](Fixture& f) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "devgate_process.h"
@@ -315,6 +316,129 @@ TEST_P(LauncherEndToEnd, UpdatesInADataRootDeeperThan260Characters) {
   EXPECT_FALSE(fs::exists(root / "old"));
   EXPECT_FALSE(fs::exists(root / "staging"));
   EXPECT_FALSE(fs::exists(root / "quarnvale-2.0.0.tar.gz"));
+}
+
+TEST_P(LauncherEndToEnd, AStoredTokenWithALineEndSignsOut) {
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve"}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), GetParam());
+  write_text(launcher.session_file(), sign_in_directly(gate) + "\r\n");  // as an editor saves it
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(eventually([&] { return !fs::exists(launcher.session_file()); }));
+  EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "Connect";
+  EXPECT_FALSE(launcher.failure_shown());
+  launcher.shot("line-end-token-signed-out");
+  EXPECT_EQ(gate.output().find("GET /account"), std::string::npos) << gate.output();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// Every regular file below `folder`.
+std::size_t files_below(const fs::path& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    count += entry.is_regular_file();
+  return count;
+}
+
+// A game release of `count` small files and, when `filler` is not 0, one file of that many
+// random bytes (which keep a paced download going), in one top folder packed by tar.
+void pack_release(const fs::path& dir, const std::string& archive, int count,
+                  std::size_t filler = 0) {
+  const fs::path top = dir / "release" / "quarnvale-2";
+  fs::create_directories(top / "files");
+  for (int i = 0; i < count; ++i) write_text(top / "files" / (std::to_string(i) + ".txt"), "x");
+  if (filler > 0) {
+    std::mt19937 random;
+    std::string bytes(filler, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    write_text(top / "filler.bin", bytes);
+  }
+  ChildOptions pack;
+  pack.argv = {"tar",        "-czf", (dir / archive).string(), "-C", (dir / "release").string(),
+               "quarnvale-2"};
+  ASSERT_EQ(run_program(pack).exit_code, 0);
+}
+
+// Two launchers on one data root, signed in; each is started when the test wants it. Both must
+// end with one complete game, downloaded and installed once.
+struct TwoLaunchers {
+  TwoLaunchers(const LauncherBuild& build, const DevGateProcess& gate)
+      : gate(gate), first(gate.url(), build), second(gate.url(), build, true, first.root()) {
+    write_text(first.session_file(), sign_in_directly(gate));
+  }
+  // Waits until the gate has answered `checks` release requests in all and `launcher` offers
+  // the update.
+  bool offered_the_update(LauncherSession& launcher, std::size_t checks) const {
+    return eventually([&] { return occurrences(gate.output(), "GET /release 200") >= checks; }) &&
+           eventually([&] { return launcher.button_active(); });
+  }
+  void expect_one_complete_install(std::size_t files, const std::string& archive) {
+    // Tens of thousands of files take Wine minutes on a loaded machine.
+    ASSERT_TRUE(eventually([&] { return read_text(first.root() / "game/version") == "2.0.0"; },
+                           std::chrono::minutes(5)));
+    EXPECT_TRUE(eventually([&] { return first.button_active() && second.button_active(); }))
+        << "both show Play";
+    EXPECT_EQ(files_below(first.root() / "game"), files + 1) << "the release's files and version";
+    EXPECT_EQ(occurrences(gate.output(), "GET /release/archive"), 1u) << gate.output();
+    for (const char* leftover : {"staging", "old"}) {
+      EXPECT_FALSE(fs::exists(first.root() / leftover)) << leftover;
+    }
+    EXPECT_FALSE(fs::exists(first.root() / archive));
+  }
+
+  const DevGateProcess& gate;
+  LauncherSession first;
+  LauncherSession second;
+};
+
+TEST_P(LauncherEndToEnd, TwoLaunchersOnOneDataRootInstallWhileTheFirstUnpacks) {
+  TempDir dir;
+  // Enough that the unpack takes a while; Wine creates files about ten times slower.
+  const int kFiles = GetParam().under_wine ? 5'000 : 20'000;
+  pack_release(dir.path(), "many.tar.gz", kFiles);
+  const auto config = dir / "gate.json";
+  DevGateProcess::write_config(config,
+                               R"({"game": {"version": "2.0.0", "archive": "many.tar.gz"}})");
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve", "--config", config.string()}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  TwoLaunchers launchers(GetParam(), gate);
+  ASSERT_TRUE(launchers.first.start());
+  ASSERT_TRUE(launchers.offered_the_update(launchers.first, 1));
+  ASSERT_TRUE(launchers.second.start()) << read_text(launchers.second.dir() / "launcher.err");
+  ASSERT_TRUE(launchers.offered_the_update(launchers.second, 2));
+
+  launchers.first.click_button();  // Update
+  ASSERT_TRUE(eventually([&] { return fs::exists(launchers.first.root() / "staging"); }));
+  launchers.second.click_button();  // Update, while the first unpacks
+  launchers.expect_one_complete_install(kFiles, "many.tar.gz");
+  launchers.second.shot("two-launchers-unpacking-ready");
+}
+
+TEST_P(LauncherEndToEnd, TwoLaunchersOnOneDataRootInstallWhenTheSecondStartsDuringTheDownload) {
+  TempDir dir;
+  // 4,000,000 random bytes in 64 KiB chunks, 120 ms apart: about 7 s of download.
+  pack_release(dir.path(), "slow.tar.gz", 100, 4'000'000);
+  const auto config = dir / "gate.json";
+  DevGateProcess::write_config(
+      config, R"({"game": {"version": "2.0.0", "archive": "slow.tar.gz", "chunk_pause_ms": 120}})");
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve", "--config", config.string()}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  TwoLaunchers launchers(GetParam(), gate);
+  ASSERT_TRUE(launchers.first.start());
+  ASSERT_TRUE(launchers.offered_the_update(launchers.first, 1));
+
+  launchers.first.click_button();  // Update
+  ASSERT_TRUE(eventually([&] { return fs::exists(launchers.first.root() / "slow.tar.gz"); }));
+  ASSERT_TRUE(launchers.second.start()) << read_text(launchers.second.dir() / "launcher.err");
+  ASSERT_TRUE(launchers.offered_the_update(launchers.second, 2));
+  launchers.second.click_button();  // Update, while the first downloads
+  launchers.expect_one_complete_install(101, "slow.tar.gz");
+  EXPECT_EQ(fs::file_size(launchers.first.root() / "game/filler.bin"), 4'000'000u);
 }
 
 // The launchers of the session that run `exe`, other than the process `first`.

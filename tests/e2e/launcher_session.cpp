@@ -38,8 +38,9 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-LauncherSession::LauncherSession(std::string gate_url, LauncherBuild build, bool browser)
-    : root_(dir_ / "root"),
+LauncherSession::LauncherSession(std::string gate_url, LauncherBuild build, bool browser,
+                                 std::filesystem::path root)
+    : root_(root.empty() ? dir_ / "root" : std::move(root)),
       gate_url_(std::move(gate_url)),
       build_(std::move(build)),
       xvfb_(std::make_unique<Xvfb>()) {

@@ -27,7 +27,9 @@ bool eventually(const std::function<bool()>& done,
 class LauncherSession {
  public:
   // `browser`: whether the stub starts Chromium or only records the address it was given.
-  LauncherSession(std::string gate_url, LauncherBuild build, bool browser = true);
+  // `root`: the data root, when it is not the session's own (another session's, say).
+  LauncherSession(std::string gate_url, LauncherBuild build, bool browser = true,
+                  std::filesystem::path root = {});
   // Stops everything the session's launchers started (games, successors, browsers), then the
   // launcher and the display; a process that outlives that fails the test.
   ~LauncherSession();

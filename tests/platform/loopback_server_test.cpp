@@ -46,6 +46,13 @@ TEST(LoopbackServer, RefusesAnAddressItCannotListenOn) {
        {std::string("127.0.0.1"), std::string("127.0.0.1:99999"), in_use}) {
     EXPECT_FALSE(LoopbackServer::create(address)) << address;
   }
+  // A port in use is refused with the system's reason, as any other listener meets it.
+  const int code = test::listen_error(taken->port());
+  ASSERT_NE(code, 0);
+  auto refused = LoopbackServer::create(in_use);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "the loopback server failed: cannot listen on " + in_use + ": " + system_message(code));
 }
 
 TEST(LoopbackServer, ReleasesThePortWhenClosed) {

@@ -7,4 +7,6 @@ int reply_status(const std::string& reply) {
   return reply.size() > 12 && reply.starts_with("HTTP/") ? std::stoi(reply.substr(9, 3)) : 0;
 }
 
+bool port_is_free(int port) { return listen_error(port) == 0; }
+
 }  // namespace qv::test

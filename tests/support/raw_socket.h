@@ -12,5 +12,8 @@ namespace qv::test {
 [[nodiscard]] int reply_status(const std::string& reply);
 // Whether a fresh listener could take 127.0.0.1:`port` now, i.e. nothing holds it.
 [[nodiscard]] bool port_is_free(int port);
+// The system's error code (errno; WSAGetLastError on Windows) that a fresh listener meets on
+// 127.0.0.1:`port`; 0 when it can take the port.
+[[nodiscard]] int listen_error(int port);
 
 }  // namespace qv::test

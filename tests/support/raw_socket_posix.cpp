@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "support/raw_socket.h"
@@ -36,15 +37,16 @@ std::string raw_exchange(int port, const std::string& request) {
   return reply;
 }
 
-bool port_is_free(int port) {
+int listen_error(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address = loopback(port);
   const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                     ::listen(fd, 1) == 0;
+  const int error = free ? 0 : errno;
   ::close(fd);
-  return free;
+  return error;
 }
 
 }  // namespace qv::test

@@ -44,7 +44,7 @@ std::string raw_exchange(int port, const std::string& request) {
   return reply;
 }
 
-bool port_is_free(int port) {
+int listen_error(int port) {
   start_winsock();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   // Exclusive use: on Windows SO_REUSEADDR would let this bind over a live listener.
@@ -53,8 +53,9 @@ bool port_is_free(int port) {
   sockaddr_in address = loopback(port);
   const bool free =
       ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(s, 1) == 0;
+  const int error = free ? 0 : ::WSAGetLastError();
   ::closesocket(s);
-  return free;
+  return error;
 }
 
 }  // namespace qv::test

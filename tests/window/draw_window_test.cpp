@@ -142,6 +142,25 @@ TEST(DrawWindowLook, FailureMessageIsAccent) {
   EXPECT_TRUE(gui.painted(palette::ACCENT, {{42, 454}, {724, 498}}));
 }
 
+// A line break in a text from outside draws as the placeholder: a second line would overlap
+// "LOGOUT" below the account name, or the status box's top edge.
+TEST(DrawWindowLook, TextsWithLineBreaksStayOnOneLine) {
+  test::HeadlessGui gui;
+  const auto drawn = [&](const State& state, ImU32 colour, platform::Rect below) {
+    gui.frame(AWAY, false, [&](platform::UiArea& ui) { (void)draw_window(ui, state, false); });
+    return gui.painted(colour, below);
+  };
+  const platform::Rect under_the_account{{400, 64}, {775, 100}};
+  EXPECT_TRUE(drawn(Ready{"Ada Lovelace Lovelace Lovelace Lovelace Lovelace", "1"},
+                    palette::OFF_WHITE, {{400, 38}, {775, 62}}));
+  EXPECT_FALSE(drawn(Ready{"Ada\nLovelace Lovelace Lovelace Lovelace Lovelace", "1"},
+                     palette::OFF_WHITE, under_the_account));
+  EXPECT_FALSE(drawn(Ready{"Ada\r\nLovelace Lovelace Lovelace Lovelace Lovelace", "1"},
+                     palette::OFF_WHITE, under_the_account));
+  const platform::Rect above_the_status{{42, 430}, {724, 458}};
+  EXPECT_FALSE(drawn(Failed{"the first line\nthe second line"}, palette::ACCENT, above_the_status));
+}
+
 TEST(PaintVerticalFade, IsOneMeshWithTheAlphaAtEachEdge) {
   test::HeadlessGui gui;
   gui.frame(AWAY, false, [&](platform::UiArea& ui) {
