@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/extended_path.h"
 #include "platform/file_lock.h"
 
 namespace qv::platform {
@@ -9,9 +10,9 @@ namespace {
 // holds it. A lock taken through one handle also keeps out other handles of this process.
 Expected<HANDLE, IoError> open_locked(const std::filesystem::path& path, bool wait) {
   // Not inherited (no security attributes): a started game must not keep the lock.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));
   OVERLAPPED whole_file{};
   const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
@@ -19,8 +20,8 @@ Expected<HANDLE, IoError> open_locked(const std::filesystem::path& path, bool wa
   const DWORD code = GetLastError();
   CloseHandle(handle);
   if (!wait && code == ERROR_LOCK_VIOLATION) return INVALID_HANDLE_VALUE;
-  return std::unexpected(io_error(std::error_code(static_cast<int>(code), std::system_category()),
-                                  path));
+  return std::unexpected(
+      io_error(std::error_code(static_cast<int>(code), std::system_category()), path));
 }
 
 }  // namespace
