@@ -392,7 +392,7 @@ TEST_F(SignIn, CompletesWhileTheOpenerRunsTheBrowserInTheForeground) {
 TEST_F(SignIn, CompletesInARealBrowser) {
   test::SignInGate sign_in_gate(gate);
   use_opener();  // the test starts the browser itself, so it can always stop it
-  start(60s);     // Chromium's start alone can take seconds on a loaded machine
+  start(60s);    // Chromium's start alone can take seconds on a loaded machine
   const std::string sent = address();
   ASSERT_FALSE(sent.empty());
   test::ChildOptions browser;

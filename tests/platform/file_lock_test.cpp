@@ -77,7 +77,8 @@ TEST(FileLock, IsRespectedAcrossProcessesAndGoesWithAKilledHolder) {
   test::ChildOptions options;
   options.argv = {os_from_path(current_exe().value()), "--gtest_also_run_disabled_tests",
                   "--gtest_filter=FileLock.DISABLED_HoldForAMinute"};
-  options.env = {{"QV_TEST_LOCK", os_from_path(path)}, {"QV_TEST_HELD", os_from_path(dir / "held")}};
+  options.env = {{"QV_TEST_LOCK", os_from_path(path)},
+                 {"QV_TEST_HELD", os_from_path(dir / "held")}};
   test::ChildProcess holder(options);
   for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "held"); ++i) {
     std::this_thread::sleep_for(10ms);

@@ -101,8 +101,7 @@ TEST(Utf8, SurrogateFormsReadWhereAllowed) {
       {"\xf4\x90\x80\x80", {BROKEN, BROKEN, BROKEN, BROKEN}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(reads(c.bytes, Surrogates::Allowed), c.expected)
-        << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reads(c.bytes, Surrogates::Allowed), c.expected) << testing::PrintToString(c.bytes);
   }
 }
 
