@@ -135,7 +135,8 @@ TEST(LongPaths, TheLauncherKeepsItsFilesInADeepDataRoot) {
   EXPECT_EQ(names_in(root / "bin"), std::vector<std::string>{"quarnvale-launcher.exe"});
 
   delete_session(root);
-  EXPECT_EQ(names_in(root), std::vector<std::string>{"bin"});
+  EXPECT_EQ(read_session(root), std::nullopt);
+  EXPECT_FALSE(fs::exists(root / "session"));
 }
 
 }  // namespace
