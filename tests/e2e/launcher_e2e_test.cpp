@@ -79,7 +79,8 @@ TEST_P(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
 
   launcher.click_button();  // Update
   ASSERT_TRUE(eventually([&] { return read_text(launcher.root() / "game/version") == "1.0.0"; }));
-  EXPECT_FALSE(fs::exists(launcher.root() / "quarnvale-demo.tar.gz"));
+  // The archive goes after the swap that makes the version visible.
+  EXPECT_TRUE(eventually([&] { return !fs::exists(launcher.root() / "quarnvale-demo.tar.gz"); }));
   ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
   launcher.shot("road-3-ready");
 
