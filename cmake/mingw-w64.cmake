@@ -43,12 +43,9 @@ unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 # program need DLLs beside it; the rules override runs after them and allows static ones only.
 set(CMAKE_USER_MAKE_RULES_OVERRIDE "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-static.cmake")
 
-# One self-contained executable: the C and C++ runtimes and winpthread linked in.
-# In C++23 mode GCC 12 emits std::type_info::operator== inline where it is not inlined, and the
-# static libstdc++ also defines it (GCC bug 110572), so such a program fails to link with a
-# "multiple definition" error; both copies are the same function, and the first is kept. Real
-# duplicates in the project's own code still fail the Linux build, which shares its sources.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
+# One self-contained executable: the C and C++ runtimes and winpthread linked in. A duplicate
+# definition fails the link; the one known duplicate of this compiler (GCC bug 110572,
+# std::type_info::operator== in C++23) is taken care of by cmake/type-info-equality.cmake.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Fetches one Debian source package at the upstream version given, unpacks it with Debian's own
-# patches applied, and prints the folder that holds it. Sources are kept in the cache outside the
-# clone, so a second call fetches nothing.
+# patches applied, and prints the folder that holds it. The folder is named after the Debian
+# version it holds (PACKAGE-DEBIAN_VERSION), so a new Debian revision of the same upstream version
+# (a security update) is fetched anew, and a second call for an unchanged revision fetches nothing.
 #
 #   scripts/debian-source.sh PACKAGE UPSTREAM_VERSION   e.g. scripts/debian-source.sh curl 7.88.1
+#
+# The revision is the newest one of that upstream version that apt's lists name and the mirror
+# serves: a mirror can list a revision whose files it lacks, and then the next older one serves.
+# The lists are as fresh as the machine's last `apt-get update`.
 #
 # apt verifies what it downloads against the signed archive index, so only Debian's mirrors are
 # reached. When no deb-src entry is configured, one is added for the suites already in use.
@@ -12,11 +17,7 @@ set -euo pipefail
 package=$1
 upstream=$2
 cache=${QV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quarnvale-launcher}
-dest="$cache/sources/$package-$upstream"
-if [ -f "$dest/.unpacked" ]; then
-  echo "$dest"
-  exit 0
-fi
+sources=$cache/sources
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -53,32 +54,39 @@ if [ -z "$versions" ]; then
   exit 1
 fi
 
-mkdir -p "$cache/sources"
-work=$(mktemp -d "$cache/sources/.fetch-$package.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-(
-  cd "$work"
-  # apt warns that it cannot sandbox a download into a private folder; say only real failures.
-  # --only-source: a binary package of the same name must not pick the version. A mirror can
-  # list a revision whose files it lacks; an older revision of the same upstream version serves.
-  fetched=""
-  for version in $versions; do
-    if apt-get source --only-source --download-only -qq "$package=$version" >/dev/null 2>apt.log; then
-      fetched=$version
-      break
-    fi
-    rm -f ./*.dsc ./*.tar.* ./*.diff.gz
-  done
-  if [ -z "$fetched" ]; then
-    cat apt.log >&2
-    exit 1
+mkdir -p "$sources"
+# Several builds may ask for the same package at once; one fetches, the others then find it.
+exec 9>"$sources/.$package.lock"
+flock 9
+
+newest=$(echo "$versions" | head -n 1)
+work=""
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+for version in $versions; do
+  dest=$sources/$package-$version
+  if [ -f "$dest/.unpacked" ]; then
+    [ "$version" = "$newest" ] ||
+      echo "debian-source: $package $newest is missing on the mirror; using $version" >&2
+    echo "$dest"
+    exit 0
   fi
-  [ "$fetched" = "$(echo "$versions" | head -n 1)" ] ||
-    echo "debian-source: $package $(echo "$versions" | head -n 1) is missing on the mirror; using $fetched" >&2
-  dsc=$(ls ./*.dsc)
-  dpkg-source --no-check -x "$dsc" unpacked >/dev/null
-)
-touch "$work/unpacked/.unpacked"
-rm -rf "$dest"
-mv "$work/unpacked" "$dest"
-echo "$dest"
+  work=$(mktemp -d "$sources/.fetch-$package.XXXXXX")
+  # apt warns that it cannot sandbox a download into a private folder; say only real failures.
+  # --only-source: a binary package of the same name must not pick the version.
+  if (cd "$work" && apt-get source --only-source --download-only -qq "$package=$version" \
+    >/dev/null 2>apt.log); then
+    (cd "$work" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+    touch "$work/unpacked/.unpacked"
+    rm -rf "$dest"
+    mv "$work/unpacked" "$dest"
+    [ "$version" = "$newest" ] ||
+      echo "debian-source: $package $newest is missing on the mirror; using $version" >&2
+    echo "$dest"
+    exit 0
+  fi
+  failure=$(cat "$work/apt.log")
+  rm -rf "$work"
+  work=""
+done
+echo "$failure" >&2
+exit 1

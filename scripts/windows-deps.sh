@@ -5,35 +5,102 @@
 #
 #   scripts/windows-deps.sh      then configure with cmake/mingw-w64.cmake and that prefix
 #
-# The prefix lives in the cache outside the clone, under a key hashed from this script and the
-# CMake files it uses or installs, so a second call builds nothing and returns at once. The build
-# runs in a temporary folder beside it and is moved into place only when complete; a lock keeps
-# two calls from building at the same time.
+# The prefix lives in the cache outside the clone, under a key hashed from the scripts, the CMake
+# files they use or install, each source package's Debian version and the cross toolchain's
+# package versions, so a second call builds nothing and returns at once, while a Debian revision
+# (a security update) or a new compiler builds the libraries anew. The build runs in a temporary
+# folder beside it and is moved into place only when complete; a lock keeps two calls from
+# building at the same time.
 #
-# Prefix layout: include/ (imgui/ and stb/ as on Debian), lib/*.a, share/licenses/<library>/ and
+#   scripts/windows-deps.sh --key    prints the key of a version list given on stdin
+#
+# Prefix layout: include/ (imgui/ and stb/ as on Debian), lib/*.a, share/licenses/<library>/,
+# share/licenses/versions.txt (the version of each library and of the toolchain) and
 # qv-windows-deps.cmake, which defines the imported targets the project links.
 set -euo pipefail
 
-# Upstream versions: those of the Linux packages on Debian 12. zlib is Debian's own mingw build
+# The libraries' Debian source packages at the upstream versions of the Linux packages on
+# Debian 12 (name, source package, upstream version). zlib is Debian's own mingw build
 # (libz-mingw-w64-dev); ICU contributes only its common library with the stub data.
-brotli_version=1.0.9
-freetype_version=2.12.1
-glfw_version=3.3.8
-curl_version=7.88.1
-libarchive_version=3.6.2
-imgui_version=1.86
-googletest_version=1.12.1
-httplib_version=0.11.4
-json_version=3.11.2
-stb_version=0.0~git20220908.8b5f1f3
-icu_version=72.1
+libraries=(
+  "brotli brotli 1.0.9"
+  "freetype freetype 2.12.1"
+  "glfw glfw3 3.3.8"
+  "curl curl 7.88.1"
+  "libarchive libarchive 3.6.2"
+  "imgui imgui 1.86"
+  "googletest googletest 1.12.1"
+  "httplib cpp-httplib 0.11.4"
+  "json nlohmann-json3 3.11.2"
+  "stb libstb 0.0~git20220908.8b5f1f3"
+  "icu icu 72.1"
+)
+# The cross toolchain, whose compiler builds the libraries and whose runtime is linked in with them.
+toolchain_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 toolchain=$root/cmake/mingw-w64.cmake
 targets_file=$root/cmake/qv-windows-deps.cmake
 cache=${QV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quarnvale-launcher}
-key=$(cat "$0" "$toolchain" "$root/cmake/mingw-w64-static.cmake" "$targets_file" |
-  sha256sum | cut -c1-12)
+
+# The prefix's key: the scripts and CMake files that shape the build, and the version list read
+# from stdin (every source package's Debian version and every toolchain package's version), so a
+# new Debian revision or a new compiler gives a new prefix.
+prefix_key() {
+  { cat "$0" "$root/scripts/debian-source.sh" "$toolchain" "$root/cmake/mingw-w64-static.cmake" \
+    "$targets_file" && cat; } | sha256sum | cut -c1-12
+}
+
+# `windows-deps.sh --key` prints the key of the version list on stdin and builds nothing.
+if [ "${1:-}" = "--key" ]; then
+  prefix_key
+  exit 0
+fi
+
+# --- sources ---------------------------------------------------------------------------------
+# Each library's source at the newest Debian revision the mirror serves, fetched once into the
+# source cache; a call that finds them all there fetches nothing.
+resolve=$(mktemp -d)
+trap 'rm -rf "$resolve"' EXIT
+declare -A src
+fetch() { # NAME PACKAGE UPSTREAM: the unpacked source folder, into $resolve/NAME
+  "$root/scripts/debian-source.sh" "$2" "$3" >"$resolve/$1" || {
+    echo "windows-deps: cannot fetch $2 $3" >&2
+    return 1
+  }
+}
+# The first fetch may add the deb-src entry and update apt's lists; the others then run at once.
+read -r name package upstream <<<"${libraries[0]}"
+fetch "$name" "$package" "$upstream"
+pids=()
+for entry in "${libraries[@]:1}"; do
+  read -r name package upstream <<<"$entry"
+  fetch "$name" "$package" "$upstream" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
+
+# One line per library and toolchain package: what it is, its Debian package and version.
+versions=$resolve/versions
+for entry in "${libraries[@]}"; do
+  read -r name package upstream <<<"$entry"
+  src[$name]=$(tail -n 1 "$resolve/$name")
+  printf '%-12s %-28s %s\n' "$name" "$package" "${src[$name]##*/$package-}" >>"$versions"
+done
+for package in "${toolchain_packages[@]}"; do
+  version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || {
+    echo "windows-deps: $package is missing (scripts/setup.sh installs it)" >&2
+    exit 1
+  }
+  case $package in
+    libz-*) name=zlib ;;
+    *) name=toolchain ;;
+  esac
+  printf '%-12s %-28s %s\n' "$name" "$package" "$version" >>"$versions"
+done
+
+key=$(prefix_key <"$versions")
 prefix=$cache/windows-$key
 
 if [ -d "$prefix" ]; then
@@ -71,39 +138,10 @@ jobs=$(nproc)
 started=$(date +%s)
 
 work=$(mktemp -d "$cache/.windows-$key.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$resolve"' EXIT
 stage=$work/prefix
 logs=$work/logs
 mkdir -p "$stage/include" "$stage/lib" "$stage/share/licenses" "$logs" "$work/build"
-
-# --- sources ---------------------------------------------------------------------------------
-declare -A src
-fetch() { # NAME PACKAGE VERSION: the unpacked source folder into src[NAME]
-  src[$1]=$("$root/scripts/debian-source.sh" "$2" "$3")
-}
-# The first fetch may add the deb-src entry and update apt's lists; the others then run at once.
-fetch brotli brotli "$brotli_version"
-fetch_all() {
-  local -a pids=() names=(freetype glfw curl libarchive imgui googletest httplib json stb icu)
-  local -a packages=(freetype glfw3 curl libarchive imgui googletest cpp-httplib nlohmann-json3
-    libstb icu)
-  local -a versions=("$freetype_version" "$glfw_version" "$curl_version" "$libarchive_version"
-    "$imgui_version" "$googletest_version" "$httplib_version" "$json_version" "$stb_version"
-    "$icu_version")
-  local i
-  for i in "${!names[@]}"; do
-    "$root/scripts/debian-source.sh" "${packages[$i]}" "${versions[$i]}" >"$work/src-${names[$i]}" &
-    pids+=($!)
-  done
-  for i in "${!names[@]}"; do
-    wait "${pids[$i]}" || {
-      echo "windows-deps: cannot fetch ${packages[$i]} ${versions[$i]}" >&2
-      exit 1
-    }
-    src[${names[$i]}]=$(tail -n 1 "$work/src-${names[$i]}")
-  done
-}
-fetch_all
 
 # --- helpers ---------------------------------------------------------------------------------
 licence() { # NAME FILE...: the library's licence texts, kept beside what is linked
@@ -294,7 +332,7 @@ stop_builds() {
     kill -- "-$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "$resolve"
 }
 trap stop_builds EXIT
 trap 'exit 1' INT TERM HUP
@@ -328,6 +366,13 @@ while IFS= read -r file; do
   rm -rf "$(dirname "$file")"
 done < <(grep -rlI --include='*.cmake' -F "$stage" "$stage" || true)
 cp "$targets_file" "$stage/qv-windows-deps.cmake"
+# The version of everything linked in, kept with the licences that travel with the program.
+{
+  echo "# What the Windows build's libraries were built from: Debian's source packages at these"
+  echo "# versions, compiled with the cross toolchain below, whose runtime is linked in as well."
+  echo "# GoogleTest is linked into the test programs only."
+  cat "$versions"
+} >"$stage/share/licenses/versions.txt"
 
 mv "$stage" "$prefix"
 echo "windows-deps: done in $(($(date +%s) - started)) s, $(du -sh "$prefix" | cut -f1)" >&2

@@ -67,25 +67,60 @@ struct ImGuiBackends {
   }
 };
 
+// The few OpenGL 1.1 functions the shell calls itself, taken from the current context through
+// GLFW, as ImGui's backend takes the rest. The program then imports no OpenGL library: GLFW loads
+// the system's own by name, after the search for libraries has been limited to the system folder.
+struct GlFunctions {
+  decltype(&::glGenTextures) GenTextures = nullptr;
+  decltype(&::glBindTexture) BindTexture = nullptr;
+  decltype(&::glTexParameteri) TexParameteri = nullptr;
+  decltype(&::glPixelStorei) PixelStorei = nullptr;
+  decltype(&::glTexImage2D) TexImage2D = nullptr;
+  decltype(&::glDeleteTextures) DeleteTextures = nullptr;
+  decltype(&::glViewport) Viewport = nullptr;
+  decltype(&::glClearColor) ClearColor = nullptr;
+  decltype(&::glClear) Clear = nullptr;
+
+  // With the context current; false when one of them is missing.
+  bool load() {
+    return take(GenTextures, "glGenTextures") && take(BindTexture, "glBindTexture") &&
+           take(TexParameteri, "glTexParameteri") && take(PixelStorei, "glPixelStorei") &&
+           take(TexImage2D, "glTexImage2D") && take(DeleteTextures, "glDeleteTextures") &&
+           take(Viewport, "glViewport") && take(ClearColor, "glClearColor") &&
+           take(Clear, "glClear");
+  }
+
+ private:
+  template <class Function>
+  static bool take(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(glfwGetProcAddress(name));
+    return function != nullptr;
+  }
+};
+
 class GlTextures final : public TextureBackend {
  public:
+  explicit GlTextures(const GlFunctions& gl) : gl_(gl) {}
   ImTextureID upload(const RgbaImage& image) override {
     GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
+    gl_.GenTextures(1, &texture);
+    gl_.BindTexture(GL_TEXTURE_2D, texture);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, image.pixels.data());
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
   }
   void release(ImTextureID texture) override {
     const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
-    glDeleteTextures(1, &name);
+    gl_.DeleteTextures(1, &name);
   }
+
+ private:
+  const GlFunctions& gl_;
 };
 
 void apply_window_hints(const WindowOptions& options) {
@@ -110,7 +145,8 @@ float pixel_scale(GLFWwindow* window) {
   return width > 0 ? float(fb_width) / float(width) : 1.0f;
 }
 
-void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
+void render_frame(GLFWwindow* window, const GlFunctions& gl, GuiToolkit& toolkit,
+                  Application& app) {
   if (toolkit.refresh_fonts()) {
     // The atlas was rebuilt with letters the last frames asked for: its texture is made again.
     ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -126,9 +162,9 @@ void render_frame(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
   ImGui::Render();
   int width = 0, height = 0;
   glfwGetFramebufferSize(window, &width, &height);
-  glViewport(0, 0, width, height);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  gl.Viewport(0, 0, width, height);
+  gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(window);
 }
@@ -183,21 +219,22 @@ void wait_for_work(GLFWwindow* window, Repainter& repainter) {
 // ImGui settles hover and clicks one frame after the input that changed them (a button
 // pressed and released within one poll shows as down first, up in the next frame), so after a
 // frame that took in new input (also input taken while waiting) one more frame runs.
-void run_frames(GLFWwindow* window, GuiToolkit& toolkit, Application& app) {
+void run_frames(GLFWwindow* window, const GlFunctions& gl, GuiToolkit& toolkit, Application& app) {
   for (;;) {
     glfwPollEvents();
     const bool fresh_input = std::exchange(input_arrived, false);
     window_changed = false;  // this frame shows the window as it is now
-    render_frame(window, toolkit, app);
+    render_frame(window, gl, toolkit, app);
     if (!fresh_input || glfwWindowShouldClose(window)) return;
   }
 }
 
-void run_loop(GLFWwindow* window, GuiToolkit& toolkit, Application& app, Repainter& repainter) {
-  run_frames(window, toolkit, app);
+void run_loop(GLFWwindow* window, const GlFunctions& gl, GuiToolkit& toolkit, Application& app,
+              Repainter& repainter) {
+  run_frames(window, gl, toolkit, app);
   while (!glfwWindowShouldClose(window)) {
     wait_for_work(window, repainter);
-    run_frames(window, toolkit, app);
+    run_frames(window, gl, toolkit, app);
   }
 }
 
@@ -214,6 +251,8 @@ Expected<void, ShellError> run_shell(std::string_view, const WindowOptions& opti
   set_icon(window.handle, options.icon);
   glfwMakeContextCurrent(window.handle);
   glfwSwapInterval(1);
+  GlFunctions gl;
+  if (!gl.load()) return std::unexpected(shell_error("the graphics could not start"));
 
   watch_input(window.handle);
   ImGuiBackends backends;
@@ -226,12 +265,12 @@ Expected<void, ShellError> run_shell(std::string_view, const WindowOptions& opti
     repaint_asked = true;
     glfwPostEmptyEvent();
   });
-  GlTextures textures;
+  GlTextures textures(gl);
   {
     GuiToolkit toolkit(repainter, &textures, pixel_scale(window.handle));
     CreationContext context{toolkit, repainter};
     std::unique_ptr<Application> app = factory(context);
-    run_loop(window.handle, toolkit, *app, *repainter);
+    run_loop(window.handle, gl, toolkit, *app, *repainter);
   }
   // Workers may still ask for repaints; from here on those requests go nowhere.
   repainter->detach();

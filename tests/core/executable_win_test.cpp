@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,16 +23,105 @@ std::wstring launcher_path() {
   return wide;
 }
 
+// The launcher's file as it lies on disk, with its headers found; empty bytes when unreadable.
+struct Image {
+  std::string bytes;
+  IMAGE_NT_HEADERS64 nt{};
+
+  Image() {
+    std::ifstream file(std::filesystem::path(launcher_path()), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    IMAGE_DOS_HEADER dos{};
+    if (bytes.size() >= sizeof dos) std::memcpy(&dos, bytes.data(), sizeof dos);
+    if (bytes.size() < sizeof dos || dos.e_lfanew < 0 ||
+        bytes.size() < std::size_t(dos.e_lfanew) + sizeof nt) {
+      bytes.clear();
+      return;
+    }
+    std::memcpy(&nt, bytes.data() + dos.e_lfanew, sizeof nt);
+    sections = bytes.data() + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+               nt.FileHeader.SizeOfOptionalHeader;
+  }
+
+  // The file offset of a relative virtual address, through the section that holds it.
+  std::size_t offset_of(DWORD rva) const {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      IMAGE_SECTION_HEADER section;
+      std::memcpy(&section, sections + i * sizeof section, sizeof section);
+      if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData)
+        return rva - section.VirtualAddress + section.PointerToRawData;
+    }
+    return bytes.size();
+  }
+
+  // The libraries named in the import table, in lower case.
+  std::vector<std::string> imported_libraries() const {
+    std::vector<std::string> names;
+    const auto& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (std::size_t at = offset_of(directory.VirtualAddress);
+         at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= bytes.size();
+         at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+      IMAGE_IMPORT_DESCRIPTOR entry;
+      std::memcpy(&entry, bytes.data() + at, sizeof entry);
+      if (entry.Name == 0) break;
+      const std::size_t name = offset_of(entry.Name);
+      if (name >= bytes.size()) break;
+      std::string text(bytes.data() + name, strnlen(bytes.data() + name, bytes.size() - name));
+      std::transform(text.begin(), text.end(), text.begin(),
+                     [](unsigned char c) { return char(std::tolower(c)); });
+      names.push_back(text);
+    }
+    return names;
+  }
+
+ private:
+  const char* sections = nullptr;
+};
+
 TEST(ExecutableWin, IsAProgramOfTheGuiSubsystem) {
-  std::ifstream file(std::filesystem::path(launcher_path()), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  ASSERT_GT(bytes.size(), sizeof(IMAGE_DOS_HEADER));
-  IMAGE_DOS_HEADER dos;
-  std::memcpy(&dos, bytes.data(), sizeof dos);
-  ASSERT_LE(static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64), bytes.size());
-  IMAGE_NT_HEADERS64 nt;
-  std::memcpy(&nt, bytes.data() + dos.e_lfanew, sizeof nt);
-  EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  const Image image;
+  ASSERT_FALSE(image.bytes.empty());
+  EXPECT_EQ(image.nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
+// The loader resolves the import table before the program runs, from the program's folder first,
+// except for the system's "known DLLs", which always come from the system folder. Every other
+// library (BCrypt, CryptoAPI, OpenGL) is loaded later by name, after the program has limited the
+// search to the system folder, so a library planted beside it cannot be taken.
+TEST(ExecutableWin, ImportsOnlyLibrariesTheSystemAlwaysTakesFromItsOwnFolder) {
+  // Windows 10's and 11's known DLLs that a program may import.
+  const std::set<std::string> known = {
+      "advapi32.dll", "clbcatq.dll",  "combase.dll", "comdlg32.dll", "coml2.dll",   "gdi32.dll",
+      "gdiplus.dll",  "imagehlp.dll", "imm32.dll",   "kernel32.dll", "msctf.dll",   "msvcrt.dll",
+      "normaliz.dll", "nsi.dll",      "ole32.dll",   "oleaut32.dll", "psapi.dll",   "rpcrt4.dll",
+      "sechost.dll",  "setupapi.dll", "shcore.dll",  "shell32.dll",  "shlwapi.dll", "user32.dll",
+      "wldap32.dll",  "ws2_32.dll"};
+  const Image image;
+  ASSERT_FALSE(image.bytes.empty());
+  const std::vector<std::string> imported = image.imported_libraries();
+  ASSERT_FALSE(imported.empty());
+  for (const std::string& name : imported) EXPECT_TRUE(known.contains(name)) << name;
+}
+
+// Windows reads the manifest when it starts the program: paths past 260 characters are allowed
+// where the system allows them. Wine's own manifest reader answers here.
+TEST(ExecutableWin, DeclaresInItsManifestThatItHandlesLongPaths) {
+  const std::wstring path = launcher_path();
+  ACTCTXW request{};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = path.c_str();
+  request.lpResourceName = MAKEINTRESOURCEW(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+  const HANDLE context = CreateActCtxW(&request);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "no readable manifest, error " << GetLastError();
+  wchar_t value[16] = L"";
+  SIZE_T written = 0;
+  const BOOL found =
+      QueryActCtxSettingsW(0, context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                           L"longPathAware", value, std::size(value), &written);
+  ReleaseActCtx(context);
+  ASSERT_TRUE(found) << GetLastError();
+  EXPECT_EQ(std::wstring(value), L"true");
 }
 
 struct Resources {
