@@ -1,9 +1,8 @@
 #include "core/install.h"
 
-#include <system_error>
-
 #include "platform/archive.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "platform/os_string.h"
 #include "platform/utf8.h"
 
@@ -12,43 +11,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ErrorPtr fs_error(std::error_code code, const fs::path& path) {
-  return pass_on(platform::io_error(code, path));
-}
-
 // Any failure of the query counts as absent, so a leftover that cannot be looked at is left be.
 bool is_present(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(path, ignored);
+  return platform::entry_kind(path) != platform::EntryKind::None;
 }
 
-Result<void> remove_tree(const fs::path& path) {
-  std::error_code code;
-  fs::remove_all(path, code);
-  if (code) return fail(fs_error(code, path));
+Result<void> passed_on(platform::Expected<void, platform::IoError> done) {
+  if (!done) return fail(pass_on(std::move(done.error())));
   return {};
 }
+
+Result<void> remove_tree(const fs::path& path) { return passed_on(platform::remove_tree(path)); }
 
 Result<void> remove_tree_if_present(const fs::path& path) {
   if (!is_present(path)) return {};
   return remove_tree(path);
 }
 
-// Unlike fs::remove, a file that is not there is an error: the caller expects to remove it.
-Result<void> remove_file(const fs::path& path) {
-  std::error_code code;
-  if (!fs::remove(path, code) && !code) {
-    code = std::make_error_code(std::errc::no_such_file_or_directory);
-  }
-  if (code) return fail(fs_error(code, path));
-  return {};
-}
+// A file that is not there is an error: the caller expects to remove it.
+Result<void> remove_file(const fs::path& path) { return passed_on(platform::remove_file(path)); }
 
 Result<void> move_entry(const fs::path& from, const fs::path& to) {
-  std::error_code code;
-  fs::rename(from, to, code);
-  if (code) return fail(fs_error(code, from));
-  return {};
+  return passed_on(platform::rename(from, to));
 }
 
 // The text behind the last "." of the name; none for a name without one or whose only "." leads.
@@ -69,15 +53,10 @@ std::optional<platform::ArchiveFormat> format_of(const fs::path& archive) {
 
 // The one entry of `staging`, or none when it holds no entry or several.
 Result<std::optional<fs::path>> single_entry(const fs::path& staging) {
-  std::error_code code;
-  fs::directory_iterator it(staging, code);
-  std::optional<fs::path> found;
-  for (; !code && it != fs::directory_iterator(); it.increment(code)) {
-    if (found) return std::optional<fs::path>();
-    found = it->path();
-  }
-  if (code) return fail(fs_error(code, staging));
-  return found;
+  auto entries = platform::list_directory(staging);
+  if (!entries) return fail(pass_on(std::move(entries.error())));
+  if (entries->size() != 1) return std::optional<fs::path>();
+  return std::optional<fs::path>(std::move(entries->front()));
 }
 
 // A link as the top entry would have the "version" write and the swap act on whatever it names,
@@ -85,18 +64,26 @@ Result<std::optional<fs::path>> single_entry(const fs::path& staging) {
 Result<fs::path> top_directory(const fs::path& staging) {
   auto entry = single_entry(staging);
   if (!entry) return fail(std::move(entry.error()));
-  std::error_code code;
-  if (!*entry || fs::is_symlink(fs::symlink_status(**entry, code))) {
+  if (!*entry ||
+      platform::entry_kind(**entry, /*follow_links=*/false) == platform::EntryKind::Link) {
     return fail(message_error("the archive has no single top directory"));
   }
   return **entry;
 }
 
+// When the new game cannot take its place, the previous one goes back, so that a failed swap
+// leaves the player with the game they had rather than none.
 Result<void> swap_in(const fs::path& top, const fs::path& game, const fs::path& old) {
-  if (is_present(game)) {
+  const bool had_game = is_present(game);
+  if (had_game) {
     if (auto moved = move_entry(game, old); !moved) return moved;
   }
-  return move_entry(top, game);
+  auto placed = move_entry(top, game);
+  if (!placed && had_game) {
+    // The error that matters is the one above.
+    [[maybe_unused]] auto restored = platform::rename(old, game);
+  }
+  return placed;
 }
 
 }  // namespace
@@ -143,8 +130,7 @@ Result<void> install_launcher_update(const LauncherIdentity& identity, const fs:
   const fs::path fresh = unpacked / (stem + suffix);
   if (auto cleared = remove_tree_if_present(unpacked); !cleared) return cleared;
   if (auto done = unpack_archive(archive, unpacked); !done) return done;
-  std::error_code ignored;
-  if (!fs::is_regular_file(fresh, ignored)) {
+  if (platform::entry_kind(fresh) != platform::EntryKind::File) {
     return fail(message_error("the archive holds no " + stem));
   }
   if (is_present(installed)) {
@@ -152,7 +138,7 @@ Result<void> install_launcher_update(const LauncherIdentity& identity, const fs:
   }
   if (auto replaced = move_entry(fresh, installed); !replaced) {
     // Tried even when nothing was backed up; the error that matters is the one above.
-    fs::rename(backup, installed, ignored);
+    [[maybe_unused]] auto restored = platform::rename(backup, installed);
     return replaced;
   }
   if (auto removed = remove_tree(unpacked); !removed) return removed;

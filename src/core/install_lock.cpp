@@ -1,6 +1,6 @@
 #include "core/install_lock.h"
 
-#include <system_error>
+#include "platform/file_system.h"
 
 namespace qv {
 namespace {
@@ -14,18 +14,21 @@ fs::path lock_file(const fs::path& data_root) { return data_root / "lock"; }
 }  // namespace
 
 Result<platform::FileLock> lock_data_root(const fs::path& data_root) {
-  std::error_code code;
   // An empty data root is the working directory, which exists.
-  if (!data_root.empty()) fs::create_directories(data_root, code);
-  if (code) return fail(pass_on(platform::io_error(code, data_root)));
+  if (!data_root.empty()) {
+    if (auto made = platform::create_directories(data_root); !made) {
+      return fail(pass_on(std::move(made.error())));
+    }
+  }
   auto lock = platform::FileLock::acquire(lock_file(data_root));
   if (!lock) return fail(pass_on(std::move(lock.error())));
   return std::move(*lock);
 }
 
 std::optional<platform::FileLock> try_lock_data_root(const fs::path& data_root) {
-  std::error_code code;
-  if (!data_root.empty() && !fs::is_directory(data_root, code)) return std::nullopt;
+  if (!data_root.empty() && platform::entry_kind(data_root) != platform::EntryKind::Directory) {
+    return std::nullopt;
+  }
   auto lock = platform::FileLock::try_acquire(lock_file(data_root));
   if (!lock) return std::nullopt;
   return std::move(*lock);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/install_lock.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace qv {
@@ -30,11 +31,10 @@ fs::path lexical_form(const fs::path& path) {
 // on this data root installs: its self-update may be between its two renames, and puts the
 // backup back if the second one fails. The data root is the launcher directory's parent.
 void remove_stale_backup(const fs::path& backup) {
-  std::error_code ignored;
-  if (!fs::exists(fs::symlink_status(backup, ignored))) return;
+  if (platform::entry_kind(backup, /*follow_links=*/false) == platform::EntryKind::None) return;
   const auto lock = try_lock_data_root(backup.parent_path().parent_path());
   if (!lock) return;
-  fs::remove(backup, ignored);
+  [[maybe_unused]] auto removed = platform::remove_file(backup);
 }
 
 }  // namespace

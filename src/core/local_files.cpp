@@ -1,8 +1,7 @@
 #include "core/local_files.h"
 
-#include <system_error>
-
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "platform/utf8.h"
 
 namespace qv {
@@ -27,17 +26,16 @@ std::optional<std::string> read_session(const std::filesystem::path& data_root) 
 
 platform::Expected<void, platform::IoError> write_session(const std::filesystem::path& data_root,
                                                           const std::string& token) {
-  std::error_code code;
   // An empty data root is the working directory, which exists.
-  if (!data_root.empty()) std::filesystem::create_directories(data_root, code);
-  if (code) return std::unexpected(platform::io_error(code, data_root));
+  if (!data_root.empty()) {
+    if (auto made = platform::create_directories(data_root); !made) return made;
+  }
   return platform::write_file(data_root / SESSION_FILE, token, SESSION_MODE,
                               /*enforce_mode=*/true);
 }
 
 void delete_session(const std::filesystem::path& data_root) {
-  std::error_code ignored;
-  std::filesystem::remove(data_root / SESSION_FILE, ignored);
+  [[maybe_unused]] auto removed = platform::remove_file(data_root / SESSION_FILE);
 }
 
 std::optional<std::string> installed_version(const std::filesystem::path& data_root) {

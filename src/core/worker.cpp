@@ -1,6 +1,7 @@
 #include "core/worker.h"
 
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -13,21 +14,31 @@
 namespace qv {
 namespace {
 
-using Flow = void (*)(const SharedData&, const StateReporter&);
+// Flows report their failures as States. An exception out of one (a library's, or memory running
+// out) would otherwise end the whole process with nothing on the screen.
+void run_guarded(WorkerFlow flow, const SharedData& shared, const StateReporter& report) {
+  try {
+    flow(shared, report);
+  } catch (const std::exception& error) {
+    report(states::Failed{error.what()});
+  } catch (...) {
+    report(states::Failed{"an unknown error"});
+  }
+}
 
-void run_flow(WorkerStart start, Flow flow) {
+}  // namespace
+
+void run_flow(WorkerStart start, WorkerFlow flow) {
   {
     const StateReporter reporter = std::bind_front(report_state, std::cref(start.sender),
                                                    start.generation, std::ref(*start.context));
-    flow(*start.shared, reporter);
+    run_guarded(flow, *start.shared, reporter);
   }
   // Released in a fixed order, the sending end first, whether or not the window is still there.
   { WorkerSender released = std::move(start.sender); }
   start.context.reset();
   start.shared.reset();
 }
-
-}  // namespace
 
 void report_state(const WorkerSender& sender, std::uint64_t generation, GuiContext& context,
                   State state) {

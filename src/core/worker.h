@@ -28,6 +28,14 @@ using StateReporter = std::function<void(State)>;
 void report_state(const WorkerSender& sender, std::uint64_t generation, GuiContext& context,
                   State state);
 
+// A flow as a worker runs it (flows.h).
+using WorkerFlow = void (*)(const SharedData&, const StateReporter&);
+
+// What every thread body does, on the calling thread: runs `flow` with a reporter over `start`,
+// then releases the sending end, the context and the shared data, in that order. An exception
+// that escapes the flow ends it with Failed, holding the exception's text, as its last State.
+void run_flow(WorkerStart start, WorkerFlow flow);
+
 // The thread bodies; each runs one flow over its WorkerStart and releases it at the end.
 void startup_check_thread(WorkerStart start);  // check_worker, generation 1
 void sign_in_thread(WorkerStart start);        // sign_in_worker

@@ -1,7 +1,6 @@
 #include "gate/download.h"
 
-#include <system_error>
-
+#include "platform/file_system.h"
 #include "platform/os_string.h"
 #include "platform/safe_name.h"
 
@@ -41,10 +40,12 @@ Result<DownloadTarget> create_download_file(const std::filesystem::path& data_ro
     return fail(
         message_error("the archive name " + quoted_literal(archive) + " is not a plain file name"));
   }
-  std::error_code code;
   // An empty data root is the working directory, which exists (and cannot be created by name).
-  if (!data_root.empty()) std::filesystem::create_directories(data_root, code);
-  if (code) return fail(pass_on(platform::io_error(code, data_root)));
+  if (!data_root.empty()) {
+    if (auto made = platform::create_directories(data_root); !made) {
+      return fail(pass_on(std::move(made.error())));
+    }
+  }
   // The name is UTF-8 text; a std::string would be taken byte for byte on Windows.
   std::filesystem::path path = data_root / platform::path_from_os(archive);
   auto file = platform::File::create(path);

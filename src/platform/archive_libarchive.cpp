@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/archive_entry_path.h"
+#include "platform/file_system.h"
 #include "platform/os_string.h"
 #include "platform/read_descriptor.h"
 #include "platform/safe_name.h"
@@ -123,16 +124,17 @@ Expected<void, ArchiveError> check_compression(archive* reader, ArchiveFormat fo
 }
 
 // The writer resolves names against the working directory, which a multi-threaded program cannot
-// change; so the target is made absolute and free of links, and each entry is placed under it.
+// change; so the target is made full (on Linux free of links, which the writer refuses to write
+// through), and each entry is placed under it.
 Expected<std::filesystem::path, ArchiveError> prepare_target(const std::filesystem::path& target) {
-  std::error_code ec;
-  std::filesystem::create_directories(target, ec);
-  if (!ec) {
-    auto canonical = std::filesystem::canonical(target, ec);
-    if (!ec) return canonical;
-  }
-  const IoError io = io_error(ec, target);
-  return std::unexpected(ArchiveError{{io.message, io.detail}});
+  const auto as_archive_error = [](const IoError& io) {
+    return std::unexpected(ArchiveError{{io.message, io.detail}});
+  };
+  if (auto made = platform::create_directories(target); !made)
+    return as_archive_error(made.error());
+  auto resolved = platform::full_path(target);
+  if (!resolved) return as_archive_error(resolved.error());
+  return std::move(*resolved);
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ using Expected = std::expected<T, E>;
 // An operating-system error in the form every layer shows it. `path`, when given, is named in
 // the message so the player can see which file is at fault. Does no I/O.
 IoError io_error(std::error_code code, const std::filesystem::path& path = {});
+// The same for an operation on two paths, a rename: both are named, `from` first.
+IoError io_error(std::error_code code, const std::filesystem::path& from,
+                 const std::filesystem::path& to);
 // The same from errno.
 IoError errno_error(int err, const std::filesystem::path& path = {});
 // The calling thread's last system error (GetLastError on Windows, errno elsewhere), as above.

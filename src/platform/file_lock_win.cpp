@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/extended_path.h"
 #include "platform/file_lock.h"
 
 namespace qv::platform {
@@ -9,7 +10,7 @@ namespace {
 // holds it. A lock taken through one handle also keeps out other handles of this process.
 Expected<HANDLE, IoError> open_locked(const std::filesystem::path& path, bool wait) {
   // Not inherited (no security attributes): a started game must not keep the lock.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  const HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));

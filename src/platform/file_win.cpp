@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/extended_path.h"
 #include "platform/file.h"
 #include "platform/owner_only_access.h"
 
@@ -34,8 +35,9 @@ Expected<File, IoError> File::create(const std::filesystem::path& path, unsigned
     attributes.lpSecurityDescriptor = descriptor.data();
   }
   const DWORD access = GENERIC_WRITE | (enforce_mode ? WRITE_DAC | READ_CONTROL : 0);
-  const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(extended_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));
   auto impl = std::make_unique<Impl>(handle, path);
   // An existing file keeps its old access list through CREATE_ALWAYS, so it is set again.
@@ -80,8 +82,8 @@ Expected<void, IoError> File::close() {
 }
 
 Expected<std::string, IoError> read_file(const std::filesystem::path& path) {
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error(path));
   std::string bytes;
   char buffer[16384];

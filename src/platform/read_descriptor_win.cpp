@@ -3,13 +3,14 @@
 
 #include <cerrno>
 
+#include "platform/extended_path.h"
 #include "platform/read_descriptor.h"
 
 namespace qv::platform {
 
 Expected<int, IoError> open_read_descriptor(const std::filesystem::path& path) {
   // Not inherited, so that a game started while an archive is read keeps no hold on it.
-  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd = ::_wopen(extended_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) return std::unexpected(errno_error(errno, path));
   return fd;
 }

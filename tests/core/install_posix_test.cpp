@@ -76,7 +76,8 @@ TEST(InstallLauncherUpdate, AFailedFinalRenameBringsTheOldLauncherBack) {
       },
       ::testing::ExitedWithCode(0), "");
   const auto fresh = (root / "bin" / ".quarnvale-launcher.new" / "quarnvale-launcher.exe").string();
-  EXPECT_EQ(read_text(error_file), "Permission denied: " + fresh);
+  EXPECT_EQ(read_text(error_file),
+            "Permission denied: " + fresh + " -> " + root.identity.installed_exe.string());
   EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
   EXPECT_FALSE(fs::exists(root.backup));
   std::error_code ignored;  // lets the temporary directory be removed when not run as root

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/launcher_identity.h"
 #include "install_fixture.h"
 #include "platform/file.h"
 #include "platform/os_string.h"
 #include "support/child_process.h"
 #include "support/pack.h"
+#include "support/rename_fault.h"
 #include "support/run_token.h"
 #include "support/scoped_env.h"
 #include "support/stand_in.h"
@@ -174,6 +176,47 @@ TEST(InstallArchive, AVersionThatCannotBeWrittenLeavesTheGameAlone) {
   }
 }
 
+// A scanner holding a fresh file of the new game can keep it from taking its place; the previous
+// game then goes back to "game", and the install fails with the error of the rename that failed.
+TEST(InstallArchive, ASwapThatCannotFinishPutsThePreviousGameBack) {
+  GameRoot root("tar.gz", {});
+  write_text(root / "src" / "top" / "quarnvale.exe", "new game");
+  pack(root / "src", root.archive, {"top"});
+  write_text(root / "game" / "quarnvale.exe", "installed game");
+  write_text(root / "game" / "version", "1.0");
+  const fs::path top = root / "staging" / "top";
+
+  Result<void> result;
+  {
+    const test::RenameFault held(top, root / "game");
+    result = install_archive(root.dir.path(), root.archive, "2.0");
+  }
+  EXPECT_EQ(display(result),
+            platform::io_error(test::RenameFault::code(), top, root / "game").message);
+  EXPECT_EQ(names_in(root / "game"), (std::vector<std::string>{"quarnvale.exe", "version"}));
+  EXPECT_EQ(read_text(root / "game" / "version"), "1.0");
+  EXPECT_EQ(read_text(root / "game" / "quarnvale.exe"), "installed game");
+  EXPECT_FALSE(fs::exists(root / "old"));
+  EXPECT_EQ(read_text(top / "version"), "2.0") << "the new game waits for the next install";
+}
+
+// Games and their tools mark their own files read-only; the next install removes them anyway.
+TEST(InstallArchive, ReadOnlyFilesDoNotBlockTheNextInstall) {
+  GameRoot root("zip", {});
+  write_text(root / "src" / "top" / "quarnvale.exe", "new game");
+  pack(root / "src", root.archive, {"top"});
+  write_text(root / "game" / "quarnvale.exe", "installed game");
+  write_text(root / "game" / "saves" / "slot1", "");
+  write_text(root / "staging" / "leftover" / "x", "");
+  for (const char* name : {"game/quarnvale.exe", "game/saves/slot1", "staging/leftover/x"}) {
+    test::make_read_only(root / name);
+  }
+
+  ASSERT_EQ(display(install_archive(root.dir.path(), root.archive, "2.0")), "<success>");
+  EXPECT_EQ(read_text(root / "game" / "quarnvale.exe"), "new game");
+  EXPECT_EQ(names_in(root.dir.path()), (std::vector<std::string>{"game", "src"}));
+}
+
 TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
   const struct {
     std::string fixture;
@@ -225,6 +268,26 @@ TEST(InstallLauncherUpdate, ReplacesTheInstalledLauncherKeepingABackup) {
   EXPECT_EQ(names_in(root / "bin"),
             (std::vector<std::string>{".quarnvale-launcher.old.exe", "quarnvale-launcher.exe"}));
   EXPECT_FALSE(fs::exists(root.archive));
+}
+
+// A read-only backup, installed launcher or leftover neither blocks the next self-update nor the
+// removal of the backup at the next start.
+TEST(InstallLauncherUpdate, ReadOnlyFilesBlockNeitherTheUpdateNorTheCleanUpAtStart) {
+  LauncherRoot root({"quarnvale-launcher.exe"});
+  write_text(root.identity.installed_exe, "old launcher");
+  write_text(root.backup, "an earlier backup");
+  write_text(root / "bin" / ".quarnvale-launcher.new" / "leftover", "");
+  for (const fs::path& file : {root.identity.installed_exe, root.backup,
+                               root / "bin" / ".quarnvale-launcher.new" / "leftover"}) {
+    test::make_read_only(file);
+  }
+
+  ASSERT_EQ(display(install_launcher_update(root.identity, root.archive)), "<success>");
+  EXPECT_EQ(read_text(root.identity.installed_exe), "new launcher");
+  EXPECT_EQ(read_text(root.backup), "old launcher");
+  test::make_read_only(root.backup);
+  ASSERT_TRUE(launcher_identity(root / "bin"));
+  EXPECT_EQ(names_in(root / "bin"), std::vector<std::string>{"quarnvale-launcher.exe"});
 }
 
 TEST(InstallLauncherUpdate, InstallsTheFirstLauncherWithoutABackup) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,31 @@ TEST(WorkerThread, RunsItsFlowDetachedAndReleasesTheQueue) {
   EXPECT_EQ(received[1].generation, 4u);
   EXPECT_EQ(received[1].state, State(states::Failed{std::string(OFFLINE_FAILED)}));
   EXPECT_EQ(context->repaints, 2);
+}
+
+// An exception that escapes a flow would end the process with nothing on the screen; the worker
+// posts it as the flow's outcome and still lets go of what it holds.
+TEST(WorkerThread, AFlowThatThrowsEndsInFailed) {
+  test::TempDir dir;
+  auto shared = std::make_shared<const SharedData>(SharedData{
+      create_gate_client("http://127.0.0.1:9"), dir / "root", {dir / "a", dir / "b", "v0.1.1"}});
+  auto context = std::make_shared<CountingContext>();
+  auto [sender, receiver] = make_worker_queue();
+  const WorkerFlow throwing = [](const SharedData&, const StateReporter& report) {
+    report(states::Checking{});
+    throw std::runtime_error("the disk went away");
+  };
+  run_flow(WorkerStart{sender, context, shared, 3}, throwing);
+
+  auto first = receiver.try_receive();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->state, State(states::Checking{}));
+  auto last = receiver.try_receive();
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->generation, 3u);
+  EXPECT_EQ(last->state, State(states::Failed{"the disk went away"}));
+  EXPECT_EQ(context.use_count(), 1);
+  EXPECT_EQ(shared.use_count(), 1);
 }
 
 }  // namespace

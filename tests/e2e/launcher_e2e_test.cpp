@@ -12,6 +12,7 @@
 #include "launcher_build.h"
 #include "launcher_session.h"
 #include "support/child_process.h"
+#include "support/pack.h"
 #include "support/temp_dir.h"
 
 namespace qv::test {
@@ -78,7 +79,8 @@ TEST_P(LauncherEndToEnd, SignsInUpdatesPlaysAndLogsOut) {
 
   launcher.click_button();  // Update
   ASSERT_TRUE(eventually([&] { return read_text(launcher.root() / "game/version") == "1.0.0"; }));
-  EXPECT_FALSE(fs::exists(launcher.root() / "quarnvale-demo.tar.gz"));
+  // The archive goes after the swap that makes the version visible.
+  EXPECT_TRUE(eventually([&] { return !fs::exists(launcher.root() / "quarnvale-demo.tar.gz"); }));
   ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
   launcher.shot("road-3-ready");
 
@@ -258,6 +260,63 @@ TEST_P(LauncherEndToEnd, ShowsWhatAClickDidWithoutFurtherInput) {
     return !same_region(launcher, ready, launcher.shot("at-rest-2-signed-out"), 700, 38, 925, 64);
   })) << "the account label is gone";
   EXPECT_FALSE(fs::exists(launcher.session_file()));
+}
+
+// The player's road in a data root deeper than 260 characters: an update whose archive has two
+// top folders fails, Retry offers it again, and Update installs the release once it is good; a
+// later release with files deeper still replaces it. Every step ends on the screen.
+TEST_P(LauncherEndToEnd, UpdatesInADataRootDeeperThan260Characters) {
+  TempDir dir;
+  write_text(dir / "two-tops" / "a" / "quarnvale.exe", "a");
+  write_text(dir / "two-tops" / "b" / "quarnvale.exe", "b");
+  pack(dir / "two-tops", dir / "two-tops.tar.gz", {"a", "b"});
+  std::string deep = "quarnvale-demo";
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(40, 'f');
+  for (const std::string version : {"1.0.0", "2.0.0"}) {
+    write_text(dir / version / deep / "asset.txt", version);
+    fs::copy_file(GetParam().game_file(), dir / version / "quarnvale-demo" / "quarnvale.exe");
+    pack(dir / version, dir / ("quarnvale-" + version + ".tar.gz"), {"quarnvale-demo"});
+  }
+  const auto config = dir / "gate.json";
+  const auto publish = [&](const std::string& version, const std::string& archive) {
+    DevGateProcess::write_config(
+        config, R"({"game": {"version": ")" + version + R"(", "archive": ")" + archive + R"("}})");
+  };
+  publish("1.0.0", "two-tops.tar.gz");
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve", "--config", config.string()}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), GetParam());
+  fs::path root = launcher.dir() / "root";
+  while (launcher.os_path(root).size() < 276) root /= std::string(40, 'd');
+  launcher.use_root(root);
+  write_text(launcher.session_file(), sign_in_directly(gate));
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(release_checked(gate, launcher));
+
+  launcher.click_button();  // Update: the archive has two top folders
+  ASSERT_TRUE(eventually([&] { return launcher.failure_shown(); }));
+  launcher.shot("deep-1-failed");
+  publish("1.0.0", "quarnvale-1.0.0.tar.gz");
+  launcher.click_button();  // Retry
+  ASSERT_TRUE(eventually([&] { return !launcher.failure_shown() && launcher.button_active(); }));
+  launcher.click_button();  // Update
+  ASSERT_TRUE(eventually([&] { return read_text(root / "game" / "version") == "1.0.0"; }));
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play";
+  launcher.shot("deep-2-ready");
+  EXPECT_EQ(read_text(root / "game" / deep.substr(15) / "asset.txt"), "1.0.0");
+
+  publish("2.0.0", "quarnvale-2.0.0.tar.gz");
+  launcher.stop();
+  ASSERT_TRUE(launcher.start());
+  // The window opens on the checking screen, which has no button.
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
+  launcher.click_button();  // Update
+  ASSERT_TRUE(eventually([&] { return read_text(root / "game" / "version") == "2.0.0"; }));
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play";
+  EXPECT_EQ(read_text(root / "game" / deep.substr(15) / "asset.txt"), "2.0.0");
+  EXPECT_FALSE(fs::exists(root / "old"));
+  EXPECT_FALSE(fs::exists(root / "staging"));
+  EXPECT_FALSE(fs::exists(root / "quarnvale-2.0.0.tar.gz"));
 }
 
 TEST_P(LauncherEndToEnd, AStoredTokenWithALineEndSignsOut) {

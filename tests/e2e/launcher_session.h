@@ -37,6 +37,9 @@ class LauncherSession {
   LauncherSession& operator=(const LauncherSession&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
+  // Gives the launchers started from now on `root` as their data root (in place of "root" in
+  // dir()).
+  void use_root(std::filesystem::path root) { root_ = std::move(root); }
   std::filesystem::path session_file() const { return root_ / "session"; }
   const TempDir& dir() const { return dir_; }
   Xvfb& screen() { return *xvfb_; }

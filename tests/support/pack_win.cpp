@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/file_system.h"
 #include "support/pack.h"
 
 namespace qv::test {
@@ -30,7 +31,7 @@ using Entry = std::unique_ptr<struct archive_entry, decltype(&archive_entry_free
 // as tar and zipfile list them.
 bool add(struct archive* writer, const fs::path& path, const std::string& name) {
   Entry entry(archive_entry_new(), archive_entry_free);
-  const bool folder = fs::is_directory(path);
+  const bool folder = platform::entry_kind(path) == platform::EntryKind::Directory;
   std::string data;
   if (!folder) {
     std::ifstream in(path, std::ios::binary);
@@ -43,8 +44,8 @@ bool add(struct archive* writer, const fs::path& path, const std::string& name) 
   if (archive_write_header(writer, entry.get()) != ARCHIVE_OK) return false;
   if (!data.empty() && archive_write_data(writer, data.data(), data.size()) < 0) return false;
   if (!folder) return true;
-  std::vector<fs::path> children;
-  for (const auto& child : fs::directory_iterator(path)) children.push_back(child.path());
+  // The platform's listing, which also reads folders deeper than 260 characters.
+  std::vector<fs::path> children = platform::list_directory(path).value_or(std::vector<fs::path>{});
   std::sort(children.begin(), children.end());
   for (const auto& child : children) {
     if (!add(writer, child, name + "/" + utf8(child.filename()))) return false;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_system.h"
+
 namespace qv::test {
 
 TempDir::TempDir() {
@@ -25,10 +27,9 @@ TempDir::TempDir() {
   throw std::runtime_error("no temporary directory could be created");
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+// Through the launcher's own removal: the C++ library's cannot list folders deeper than 260
+// characters on Windows, and the tests make such folders.
+TempDir::~TempDir() { [[maybe_unused]] auto removed = platform::remove_tree(path_); }
 
 void write_text(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());

@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/extended_path.h"
+
+namespace qv::platform {
+namespace {
+
+constexpr std::wstring_view kExtended = L"\\\\?\\";
+constexpr std::wstring_view kDevice = L"\\\\.\\";
+constexpr std::wstring_view kUnc = L"\\\\";
+
+// The system's full form of `path`, or `path` itself when the system cannot give one.
+std::wstring full_path(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    // The result fitted when the length returned leaves out the terminating null.
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+}  // namespace
+
+std::wstring extended_path(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  if (native.empty() || native.starts_with(kExtended) || native.starts_with(kDevice)) return native;
+  const std::wstring full = full_path(native);
+  if (full.starts_with(kUnc)) return std::wstring(kExtended) + L"UNC\\" + full.substr(2);
+  if (full.size() >= 2 && full[1] == L':') return std::wstring(kExtended) + full;
+  return full;
+}
+
+}  // namespace qv::platform
