@@ -290,6 +290,26 @@ TEST(InstallLauncherUpdate, ReadOnlyFilesBlockNeitherTheUpdateNorTheCleanUpAtSta
   EXPECT_EQ(names_in(root / "bin"), std::vector<std::string>{"quarnvale-launcher.exe"});
 }
 
+// Another program can keep the new launcher from taking its place; the previous one then goes
+// back, and the update fails with the error of the rename that failed.
+TEST(InstallLauncherUpdate, AFailedFinalRenameBringsTheOldLauncherBack) {
+  LauncherRoot root({"quarnvale-launcher.exe"});
+  write_text(root.identity.installed_exe, "old launcher");
+  const fs::path fresh = root / "bin" / ".quarnvale-launcher.new" / "quarnvale-launcher.exe";
+
+  Result<void> result;
+  {
+    const test::RenameFault held(fresh, root.identity.installed_exe);
+    result = install_launcher_update(root.identity, root.archive);
+  }
+  EXPECT_EQ(display(result),
+            platform::io_error(test::RenameFault::code(), fresh, root.identity.installed_exe)
+                .message);
+  EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
+  EXPECT_FALSE(fs::exists(root.backup));
+  EXPECT_EQ(read_text(fresh), "new launcher") << "left for the next update to clear";
+}
+
 TEST(InstallLauncherUpdate, InstallsTheFirstLauncherWithoutABackup) {
   LauncherRoot root({"quarnvale-launcher.exe"});
   ASSERT_EQ(display(install_launcher_update(root.identity, root.archive)), "<success>");
