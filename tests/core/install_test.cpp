@@ -302,9 +302,9 @@ TEST(InstallLauncherUpdate, AFailedFinalRenameBringsTheOldLauncherBack) {
     const test::RenameFault held(fresh, root.identity.installed_exe);
     result = install_launcher_update(root.identity, root.archive);
   }
-  EXPECT_EQ(display(result),
-            platform::io_error(test::RenameFault::code(), fresh, root.identity.installed_exe)
-                .message);
+  EXPECT_EQ(
+      display(result),
+      platform::io_error(test::RenameFault::code(), fresh, root.identity.installed_exe).message);
   EXPECT_EQ(read_text(root.identity.installed_exe), "old launcher");
   EXPECT_FALSE(fs::exists(root.backup));
   EXPECT_EQ(read_text(fresh), "new launcher") << "left for the next update to clear";
