@@ -23,12 +23,14 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The native suites, then under one Wine prefix and server the cross-built suites and the Windows
-# launcher's end-to-end cases; any failure fails the target.
+# launcher's end-to-end cases; any failure fails the target. The end-to-end cases run one at a
+# time: all windows of one Wine server share one desktop, whose active window and mouse capture
+# are one for all of them, so one launcher's click can take another's pointer events.
 test: build windows
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE e2e-windows
 	@scripts/with-wine.sh sh -c 'status=0; \
 	  (cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600) || status=1; \
-	  (cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L e2e-windows) || status=1; \
+	  (cd $(BUILD) && ctest --output-on-failure --timeout 600 -L e2e-windows) || status=1; \
 	  exit $$status'
 
 run: build
