@@ -385,6 +385,9 @@ struct TwoLaunchers {
     EXPECT_TRUE(eventually([&] { return first.button_active() && second.button_active(); }))
         << "both show Play";
     EXPECT_EQ(files_below(first.root() / "game"), files + 1) << "the release's files and version";
+    EXPECT_EQ(occurrences(gate.output(), "GET /release 200"), 4u)
+        << "each launcher checked and updated\n"
+        << gate.output();
     EXPECT_EQ(occurrences(gate.output(), "GET /release/archive"), 1u) << gate.output();
     for (const char* leftover : {"staging", "old"}) {
       EXPECT_FALSE(fs::exists(first.root() / leftover)) << leftover;
