@@ -14,11 +14,8 @@ fs::path lock_file(const fs::path& data_root) { return data_root / "lock"; }
 }  // namespace
 
 Result<platform::FileLock> lock_data_root(const fs::path& data_root) {
-  // An empty data root is the working directory, which exists.
-  if (!data_root.empty()) {
-    if (auto made = platform::create_directories(data_root); !made) {
-      return fail(pass_on(std::move(made.error())));
-    }
+  if (auto made = platform::create_directories(data_root); !made) {
+    return fail(pass_on(std::move(made.error())));
   }
   auto lock = platform::FileLock::acquire(lock_file(data_root));
   if (!lock) return fail(pass_on(std::move(lock.error())));
@@ -26,9 +23,7 @@ Result<platform::FileLock> lock_data_root(const fs::path& data_root) {
 }
 
 std::optional<platform::FileLock> try_lock_data_root(const fs::path& data_root) {
-  if (!data_root.empty() && platform::entry_kind(data_root) != platform::EntryKind::Directory) {
-    return std::nullopt;
-  }
+  // The lock file is made when missing, but never its folder.
   auto lock = platform::FileLock::try_acquire(lock_file(data_root));
   if (!lock) return std::nullopt;
   return std::move(*lock);

@@ -26,10 +26,7 @@ std::optional<std::string> read_session(const std::filesystem::path& data_root) 
 
 platform::Expected<void, platform::IoError> write_session(const std::filesystem::path& data_root,
                                                           const std::string& token) {
-  // An empty data root is the working directory, which exists.
-  if (!data_root.empty()) {
-    if (auto made = platform::create_directories(data_root); !made) return made;
-  }
+  if (auto made = platform::create_directories(data_root); !made) return made;
   return platform::write_file(data_root / SESSION_FILE, token, SESSION_MODE,
                               /*enforce_mode=*/true);
 }

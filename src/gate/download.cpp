@@ -40,11 +40,8 @@ Result<DownloadTarget> create_download_file(const std::filesystem::path& data_ro
     return fail(
         message_error("the archive name " + quoted_literal(archive) + " is not a plain file name"));
   }
-  // An empty data root is the working directory, which exists (and cannot be created by name).
-  if (!data_root.empty()) {
-    if (auto made = platform::create_directories(data_root); !made) {
-      return fail(pass_on(std::move(made.error())));
-    }
+  if (auto made = platform::create_directories(data_root); !made) {
+    return fail(pass_on(std::move(made.error())));
   }
   // The name is UTF-8 text; a std::string would be taken byte for byte on Windows.
   std::filesystem::path path = data_root / platform::path_from_os(archive);

@@ -29,7 +29,8 @@ enum class EntryKind { None, File, Directory, Link, Other };
 // takes entries of any depth below it and no "/" as a separator.
 [[nodiscard]] Expected<std::filesystem::path, IoError> full_path(const std::filesystem::path& path);
 
-// Creates the folder `path` with every missing parent; a folder already there is success.
+// Creates the folder `path` with every missing parent; a folder already there is success, and so
+// is an empty path, which names the working directory.
 [[nodiscard]] Expected<void, IoError> create_directories(const std::filesystem::path& path);
 
 // Removes `path` with everything in it: a file, or a folder and its contents. A link is removed

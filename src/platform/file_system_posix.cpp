@@ -54,6 +54,7 @@ Expected<fs::path, IoError> full_path(const fs::path& path) {
 }
 
 Expected<void, IoError> create_directories(const fs::path& path) {
+  if (path.empty()) return {};
   std::error_code code;
   fs::create_directories(path, code);
   if (code) return std::unexpected(io_error(code, path));
