@@ -102,7 +102,13 @@ bool LauncherSession::start(const std::filesystem::path& exe,
   options.stderr_file = dir_ / "launcher.err";
   launcher_ = std::make_unique<ChildProcess>(options);
   const auto window = xvfb_->find_window("Quarnvale", std::chrono::seconds(60));
-  if (!window) return false;
+  if (!window) {
+    shot("no-window");
+    ADD_FAILURE() << "no window; the launcher's error stream: " << read_text(dir_ / "launcher.err")
+                  << "\nwindows on its display: "
+                  << xvfb_->run({"xdotool", "search", "--name", "."}).out;
+    return false;
+  }
   window_ = *window;
   std::istringstream geometry(xvfb_->run({"xdotool", "getwindowgeometry", "--shell", window_}).out);
   for (std::string line; std::getline(geometry, line);) {
