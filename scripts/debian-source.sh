@@ -64,29 +64,26 @@ work=""
 trap '[ -z "$work" ] || rm -rf "$work"' EXIT
 for version in $versions; do
   dest=$sources/$package-$version
-  if [ -f "$dest/.unpacked" ]; then
-    [ "$version" = "$newest" ] ||
-      echo "debian-source: $package $newest is missing on the mirror; using $version" >&2
-    echo "$dest"
-    exit 0
-  fi
-  work=$(mktemp -d "$sources/.fetch-$package.XXXXXX")
-  # apt warns that it cannot sandbox a download into a private folder; say only real failures.
-  # --only-source: a binary package of the same name must not pick the version.
-  if (cd "$work" && apt-get source --only-source --download-only -qq "$package=$version" \
-    >/dev/null 2>apt.log); then
+  if [ ! -f "$dest/.unpacked" ]; then
+    work=$(mktemp -d "$sources/.fetch-$package.XXXXXX")
+    # apt warns that it cannot sandbox a download into a private folder; say only real failures.
+    # --only-source: a binary package of the same name must not pick the version.
+    if ! (cd "$work" && apt-get source --only-source --download-only -qq "$package=$version" \
+      >/dev/null 2>apt.log); then
+      failure=$(cat "$work/apt.log")
+      rm -rf "$work"
+      work=""
+      continue
+    fi
     (cd "$work" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
     touch "$work/unpacked/.unpacked"
     rm -rf "$dest"
     mv "$work/unpacked" "$dest"
-    [ "$version" = "$newest" ] ||
-      echo "debian-source: $package $newest is missing on the mirror; using $version" >&2
-    echo "$dest"
-    exit 0
   fi
-  failure=$(cat "$work/apt.log")
-  rm -rf "$work"
-  work=""
+  [ "$version" = "$newest" ] ||
+    echo "debian-source: $package $newest is missing on the mirror; using $version" >&2
+  echo "$dest"
+  exit 0
 done
 echo "$failure" >&2
 exit 1

@@ -33,6 +33,11 @@ IoError io_error(std::error_code code, const std::filesystem::path& from,
                  const std::filesystem::path& to);
 // The same from errno.
 IoError errno_error(int err, const std::filesystem::path& path = {});
+// A code of the system's own (a Win32 error code on Windows, an errno value elsewhere) in the
+// form io_error takes, so that its message is the system's. Pure.
+inline std::error_code system_error_code(unsigned long code) {
+  return std::error_code(static_cast<int>(code), std::system_category());
+}
 // The calling thread's last system error (GetLastError on Windows, errno elsewhere), as above.
 IoError last_os_error(const std::filesystem::path& path = {});
 // The system's own text for an error code of std::system_category (on Windows a Win32 code,

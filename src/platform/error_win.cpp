@@ -8,7 +8,7 @@
 namespace qv::platform {
 
 IoError last_os_error(const std::filesystem::path& path) {
-  return io_error(std::error_code(static_cast<int>(GetLastError()), std::system_category()), path);
+  return io_error(system_error_code(GetLastError()), path);
 }
 
 std::string system_message(int code) {

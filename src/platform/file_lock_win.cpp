@@ -20,8 +20,7 @@ Expected<HANDLE, IoError> open_locked(const std::filesystem::path& path, bool wa
   const DWORD code = GetLastError();
   CloseHandle(handle);
   if (!wait && code == ERROR_LOCK_VIOLATION) return INVALID_HANDLE_VALUE;
-  return std::unexpected(
-      io_error(std::error_code(static_cast<int>(code), std::system_category()), path));
+  return std::unexpected(io_error(system_error_code(code), path));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Entry {
 Entry entry_for(const fs::path& path) { return {extended_path(path), path}; }
 
 IoError system_error(DWORD code, const fs::path& path) {
-  return io_error(std::error_code(static_cast<int>(code), std::system_category()), path);
+  return io_error(system_error_code(code), path);
 }
 
 DWORD outcome(BOOL succeeded) { return succeeded ? ERROR_SUCCESS : GetLastError(); }
@@ -234,8 +234,7 @@ Expected<void, IoError> rename(const fs::path& from, const fs::path& to) {
     return outcome(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
   });
   if (code != ERROR_SUCCESS) {
-    return std::unexpected(
-        io_error(std::error_code(static_cast<int>(code), std::system_category()), from, to));
+    return std::unexpected(io_error(system_error_code(code), from, to));
   }
   return {};
 }

@@ -58,7 +58,7 @@ bool File::is_open() const { return impl_ && impl_->handle != INVALID_HANDLE_VAL
 
 Expected<void, IoError> File::write_all(std::span<const std::byte> bytes) {
   if (!is_open()) {
-    return std::unexpected(io_error(std::error_code(ERROR_INVALID_HANDLE, std::system_category())));
+    return std::unexpected(io_error(system_error_code(ERROR_INVALID_HANDLE)));
   }
   const auto* data = reinterpret_cast<const char*>(bytes.data());
   std::size_t left = bytes.size();

@@ -2,16 +2,13 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
+#include "platform/error.h"
 #include "platform/owner_only_access.h"
 
 namespace qv::platform {
 namespace {
 
-std::error_code system_error(DWORD code) {
-  return std::error_code(static_cast<int>(code), std::system_category());
-}
-
-std::error_code last_error() { return system_error(GetLastError()); }
+std::error_code last_error() { return system_error_code(GetLastError()); }
 
 }  // namespace
 
@@ -65,7 +62,7 @@ std::error_code restrict_to(std::uintptr_t file, const std::vector<unsigned char
       SetSecurityInfo(reinterpret_cast<HANDLE>(file), SE_FILE_OBJECT,
                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                       nullptr, acl, nullptr);
-  return result == ERROR_SUCCESS ? std::error_code() : system_error(result);
+  return result == ERROR_SUCCESS ? std::error_code() : system_error_code(result);
 }
 
 }  // namespace qv::platform

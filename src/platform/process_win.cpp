@@ -171,8 +171,7 @@ Expected<Process, IoError> spawn(const SpawnOptions& options) {
   if (!program.has_parent_path()) {
     auto found = find_on_path(program);
     if (!found) {
-      return std::unexpected(
-          io_error(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()), program));
+      return std::unexpected(io_error(system_error_code(ERROR_FILE_NOT_FOUND), program));
     }
     program = std::move(*found);
   }

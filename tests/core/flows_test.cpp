@@ -319,6 +319,14 @@ TEST(Flows, AnEmptyDataRootInstallsIntoTheWorkingDirectory) {
   }
 }
 
+// Runs `flow` twice at once, as two workers on one data root do, and returns once both ended.
+void run_together(WorkerFlow flow, const SharedData& shared, Recorder& first, Recorder& second) {
+  std::thread a([&] { flow(shared, first.reporter()); });
+  std::thread b([&] { flow(shared, second.reporter()); });
+  a.join();
+  b.join();
+}
+
 // Two update flows started together share one archive name and the install directories; the
 // second must wait for the first and then find the game installed.
 TEST(Flows, OverlappingUpdatesInstallOnce) {
@@ -332,10 +340,7 @@ TEST(Flows, OverlappingUpdatesInstallOnce) {
 
   Recorder first;
   Recorder second;
-  std::thread a([&] { update_worker(f.shared, first.reporter()); });
-  std::thread b([&] { update_worker(f.shared, second.reporter()); });
-  a.join();
-  b.join();
+  run_together(update_worker, f.shared, first, second);
 
   EXPECT_EQ(f.gate.count("GET", GAME_ARCHIVE), 1u);
   EXPECT_EQ(describe(first.states().back()), "Ready(Ann, 2.0)");
@@ -398,10 +403,7 @@ TEST(Flows, OverlappingSelfUpdatesTakeTurns) {
 
   Recorder first;
   Recorder second;
-  std::thread a([&] { check_worker(f.shared, first.reporter()); });
-  std::thread b([&] { check_worker(f.shared, second.reporter()); });
-  a.join();
-  b.join();
+  run_together(check_worker, f.shared, first, second);
 
   EXPECT_EQ(describe(first.states().back()), "LauncherUpdated");
   EXPECT_EQ(describe(second.states().back()), "LauncherUpdated");
