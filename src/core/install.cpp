@@ -1,5 +1,6 @@
 #include "core/install.h"
 
+#include "core/install_lock.h"
 #include "platform/archive.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -101,11 +102,28 @@ Result<void> unpack_archive(const fs::path& archive, const fs::path& target) {
   return {};
 }
 
+Result<void> restore_previous_game(const fs::path& data_root) {
+  const fs::path game = data_root / "game";
+  const fs::path old = data_root / "old";
+  if (is_present(game) || !is_present(old)) return {};
+  return move_entry(old, game);
+}
+
+void restore_previous_game_at_start(const fs::path& data_root) {
+  if (is_present(data_root / "game") || !is_present(data_root / "old")) return;
+  const auto lock = try_lock_data_root(data_root);
+  if (!lock) return;
+  // The next install meets the same state under the lock and reports what is wrong.
+  [[maybe_unused]] auto restored = restore_previous_game(data_root);
+}
+
 Result<void> install_archive(const fs::path& data_root, const fs::path& archive,
                              const std::string& version) {
   const fs::path staging = data_root / "staging";
   const fs::path old = data_root / "old";
   const fs::path game = data_root / "game";
+  // An "old" without a "game" is the only copy of the game: it goes back before "old" is cleared.
+  if (auto restored = restore_previous_game(data_root); !restored) return restored;
   if (auto cleared = remove_tree_if_present(staging); !cleared) return cleared;
   if (auto cleared = remove_tree_if_present(old); !cleared) return cleared;
   if (auto unpacked = unpack_archive(archive, staging); !unpacked) return unpacked;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/install.h"
 #include "core/launcher_identity.h"
 #include "gate/gate_client.h"
 #include "platform/os_string.h"
@@ -52,6 +53,7 @@ Result<void> launcher_main(const WindowRunner& run_window) {
 
   auto identity = launcher_identity(*data_root / "bin");
   if (!identity) return fail(std::move(identity.error()));
+  restore_previous_game_at_start(*data_root);
   if (auto handed = relaunch_if_not_installed(*identity); !handed) {
     return fail(message_error("the updated launcher did not start: " + handed.error()->display()));
   }

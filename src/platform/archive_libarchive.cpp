@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/archive_entry_path.h"
@@ -25,6 +26,13 @@ constexpr std::size_t kBlockSize = 1 << 20;
 constexpr int kExtractFlags =
     ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
 
+// Only ARCHIVE_OK lets an unpack go on. libarchive answers ARCHIVE_WARN for what leaves a file
+// other than the archive declares it: its disk writers when write() fails ("Write failed"), when
+// more data comes than the entry's size, or when a mode cannot be set; its zip reader for a bad
+// CRC or an entry of the wrong size; and its tar reader answers ARCHIVE_RETRY for a damaged
+// header. The warnings that concern only what is not restored here (owners, times, ACLs, file
+// flags) are not given with these options, so no warning is one to let pass.
+
 struct ReadFree {
   void operator()(archive* a) const { archive_read_free(a); }
 };
@@ -42,9 +50,28 @@ ArchiveError make_error(std::string text, int code, const std::string& entry = {
   return ArchiveError{{std::move(text), std::move(detail)}};
 }
 
+// The library's reason, followed by the entry it concerns where there is one.
 ArchiveError library_error(archive* a, const std::string& entry = {}) {
   const char* text = archive_error_string(a);
-  return make_error(text != nullptr ? text : "unknown archive error", archive_errno(a), entry);
+  std::string reason = text != nullptr ? text : "unknown archive error";
+  // Some of its texts end in a line break.
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  if (!entry.empty()) reason += ": " + entry;
+  return make_error(std::move(reason), archive_errno(a), entry);
+}
+
+// A write of an entry's data that failed: the system's reason, which the disk writers keep as the
+// failed call's errno (a full disk reads "No space left on device"), else the library's.
+ArchiveError write_error(archive* writer, const std::string& entry) {
+  const int code = archive_errno(writer);
+  if (code <= 0) return library_error(writer, entry);
+  return make_error(std::generic_category().message(code) + ": " + entry, code, entry);
+}
+
+// The entry's name as the archive gives it, for the player; empty when it has none.
+std::string shown_name(archive_entry* entry) {
+  const auto path = entry_name(entry);
+  return path ? os_from_path(*path) : "";
 }
 
 Reader open_reader(ArchiveFormat format) {
@@ -93,23 +120,22 @@ Expected<void, ArchiveError> copy_data(archive* reader, archive* writer, const s
   for (;;) {
     const int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) return {};
-    if (status < ARCHIVE_WARN) return std::unexpected(library_error(reader, name));
-    if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) {
-      return std::unexpected(library_error(writer, name));
+    if (status != ARCHIVE_OK) return std::unexpected(library_error(reader, name));
+    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+      return std::unexpected(write_error(writer, name));
     }
   }
 }
 
 Expected<void, ArchiveError> extract_entry(archive* reader, archive* writer, archive_entry* entry,
                                            const std::filesystem::path& target) {
-  const auto path = entry_name(entry);
-  const std::string name = path ? os_from_path(*path) : "";
+  const std::string name = shown_name(entry);
   if (auto placed = place_under(entry, target); !placed) return placed;
-  if (archive_write_header(writer, entry) < ARCHIVE_WARN) {
+  if (archive_write_header(writer, entry) != ARCHIVE_OK) {
     return std::unexpected(library_error(writer, name));
   }
   if (auto copied = copy_data(reader, writer, name); !copied) return copied;
-  if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
+  if (archive_write_finish_entry(writer) != ARCHIVE_OK) {
     return std::unexpected(library_error(writer, name));
   }
   return {};
@@ -176,10 +202,16 @@ Expected<void, ArchiveError> ArchiveFile::unpack(ArchiveFormat format,
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) return std::unexpected(library_error(reader.get()));
+    // A warning comes with the entry it read; a damaged header has none.
+    if (status != ARCHIVE_OK) {
+      return std::unexpected(
+          library_error(reader.get(), status == ARCHIVE_WARN ? shown_name(entry) : ""));
+    }
     if (auto done = extract_entry(reader.get(), writer.get(), entry, *base); !done) return done;
   }
-  // Closing applies deferred directory permissions, which can still fail.
+  // Closing sets the folders' deferred modes, but the disk writers drop how that went: the answer
+  // is that of finishing an entry still open, and each was finished above. Still, no answer but
+  // ARCHIVE_OK is taken for one.
   if (archive_write_close(writer.get()) != ARCHIVE_OK) {
     return std::unexpected(library_error(writer.get()));
   }

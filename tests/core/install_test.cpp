@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/install_lock.h"
 #include "core/launcher_identity.h"
 #include "install_fixture.h"
 #include "platform/file.h"
@@ -19,6 +20,7 @@
 #include "support/scoped_env.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
+#include "support/write_fault.h"
 
 namespace qv {
 namespace {
@@ -198,6 +200,96 @@ TEST(InstallArchive, ASwapThatCannotFinishPutsThePreviousGameBack) {
   EXPECT_EQ(read_text(root / "game" / "quarnvale.exe"), "installed game");
   EXPECT_FALSE(fs::exists(root / "old"));
   EXPECT_EQ(read_text(top / "version"), "2.0") << "the new game waits for the next install";
+}
+
+// A disk that fills during the unpack and has room again a moment later: one write of a file in
+// the middle of the archive fails, whole or after part of its block. The file must not end up
+// with a hole where that block was; the install fails before the swap instead.
+TEST(InstallArchive, AFailedWriteFailsTheInstallAndKeepsThePreviousGame) {
+  for (const auto kind : {test::WriteFault::Kind::Whole, test::WriteFault::Kind::AfterPart}) {
+    SCOPED_TRACE(kind == test::WriteFault::Kind::Whole ? "whole" : "after part");
+    GameRoot root("tar.gz", {});
+    // Large enough to reach the disk in several writes, none of them all zeros.
+    std::string pad;
+    for (int i = 0; pad.size() < (3u << 20); ++i) pad += std::to_string(i) + ',';
+    write_text(root / "src" / "Quarnvale-2.0" / "a.txt", "first");
+    write_text(root / "src" / "Quarnvale-2.0" / "pad.bin", pad);
+    write_text(root / "src" / "Quarnvale-2.0" / "z.txt", "last");
+    pack(root / "src", root.archive, {"Quarnvale-2.0"});
+    write_text(root / "game" / "quarnvale.exe", "installed game");
+    write_text(root / "game" / "version", "1.0");
+
+    Result<void> result;
+    {
+      const test::WriteFault full_disk(root / "staging" / "Quarnvale-2.0" / "pad.bin", kind);
+      result = install_archive(root.dir.path(), root.archive, "2.0");
+    }
+    EXPECT_EQ(display(result), "No space left on device: Quarnvale-2.0/pad.bin");
+    EXPECT_EQ(names_in(root / "game"), (std::vector<std::string>{"quarnvale.exe", "version"}));
+    EXPECT_EQ(read_text(root / "game" / "quarnvale.exe"), "installed game");
+    EXPECT_EQ(read_text(root / "game" / "version"), "1.0");
+
+    ASSERT_EQ(display(install_archive(root.dir.path(), root.archive, "2.0")), "<success>");
+    EXPECT_TRUE(read_text(root / "game" / "pad.bin") == pad) << "the retry installs it whole";
+    EXPECT_EQ(read_text(root / "game" / "z.txt"), "last");
+  }
+}
+
+// An install cut off between moving "game" to "old" and moving the new game in leaves the only
+// copy of the game in "old"; the next install puts it back before it clears "old", so a release
+// that fails to install takes nothing away.
+TEST(InstallArchive, AGameLeftOnlyInOldIsPutBackFirst) {
+  GameRoot root("tar.gz", {});
+  write_text(root / "src" / "a" / "x", "");
+  write_text(root / "src" / "b" / "x", "");
+  pack(root / "src", root.archive, {"a", "b"});
+  write_text(root / "old" / "quarnvale.exe", "previous game");
+  write_text(root / "old" / "version", "1.0");
+
+  EXPECT_EQ(display(install_archive(root.dir.path(), root.archive, "2.0")),
+            "the archive has no single top directory");
+  EXPECT_EQ(read_text(root / "game" / "quarnvale.exe"), "previous game");
+  EXPECT_EQ(read_text(root / "game" / "version"), "1.0");
+  EXPECT_FALSE(fs::exists(root / "old"));
+}
+
+// When "old" cannot go back, nothing is removed: it stays the one copy for a later try.
+TEST(InstallArchive, AGameThatCannotBePutBackFailsTheInstallAndStays) {
+  GameRoot root("tar.gz", {});
+  write_text(root / "src" / "top" / "quarnvale.exe", "new game");
+  pack(root / "src", root.archive, {"top"});
+  write_text(root / "old" / "quarnvale.exe", "previous game");
+  write_text(root / "staging" / "leftover", "");
+
+  Result<void> result;
+  {
+    const test::RenameFault held(root / "old", root / "game");
+    result = install_archive(root.dir.path(), root.archive, "2.0");
+  }
+  EXPECT_EQ(display(result),
+            platform::io_error(test::RenameFault::code(), root / "old", root / "game").message);
+  EXPECT_EQ(read_text(root / "old" / "quarnvale.exe"), "previous game");
+  EXPECT_TRUE(fs::exists(root / "staging" / "leftover"));
+  EXPECT_FALSE(fs::exists(root / "game"));
+}
+
+TEST(RestorePreviousGameAtStart, PutsTheGameBackUnlessAnotherRunHoldsTheLock) {
+  TempDir root;
+  write_text(root / "old" / "version", "1.0");
+  {
+    auto installing = lock_data_root(root.path());
+    ASSERT_TRUE(installing);
+    restore_previous_game_at_start(root.path());
+    EXPECT_FALSE(fs::exists(root / "game")) << "another run may be between its renames";
+  }
+  restore_previous_game_at_start(root.path());
+  EXPECT_EQ(read_text(root / "game" / "version"), "1.0");
+  EXPECT_FALSE(fs::exists(root / "old"));
+
+  // With a game in place "old" is a leftover for the next install to clear, not a game to restore.
+  write_text(root / "old" / "version", "0.9");
+  restore_previous_game_at_start(root.path());
+  EXPECT_EQ(read_text(root / "game" / "version"), "1.0");
 }
 
 // Games and their tools mark their own files read-only; the next install removes them anyway.

@@ -220,18 +220,39 @@ TEST_P(LauncherEndToEnd, CorruptDownloadFailsAndRetryOfflineOffersTheInstalledGa
   EXPECT_TRUE(eventually([&] { return fs::exists(launcher.root() / "data/demo-game.log"); }));
 }
 
-TEST_P(LauncherEndToEnd, WithoutASessionAnUnreachableGateFails) {
+// The address of a gate that was there a moment ago: nothing answers on it any more.
+std::string unreachable_gate_url() {
   int dead_port = 0;
   {
     DevGateProcess gate;
     dead_port = gate.port();
   }
-  ASSERT_NE(dead_port, 0);
-  LauncherSession launcher("http://127.0.0.1:" + std::to_string(dead_port), GetParam());
+  EXPECT_NE(dead_port, 0);
+  return "http://127.0.0.1:" + std::to_string(dead_port);
+}
+
+TEST_P(LauncherEndToEnd, WithoutASessionAnUnreachableGateFails) {
+  LauncherSession launcher(unreachable_gate_url(), GetParam());
   seed_installed_game(GetParam(), launcher.root(), "1.0.0");
   ASSERT_TRUE(launcher.start());
   EXPECT_TRUE(eventually([&] { return launcher.failure_shown(); }));
   launcher.shot("offline-without-session");
+}
+
+// A launcher closed between an install's two renames leaves the previous game only in "old".
+// The next start puts it back, so the player can still play it while the gate is away.
+TEST_P(LauncherEndToEnd, AGameLeftOnlyInOldIsPlayedOffline) {
+  LauncherSession launcher(unreachable_gate_url(), GetParam());
+  write_text(launcher.session_file(), "a token");
+  seed_installed_game(GetParam(), launcher.root(), "1.0.0");
+  fs::rename(launcher.root() / "game", launcher.root() / "old");
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(eventually([&] { return !launcher.failure_shown() && launcher.button_active(); }));
+  launcher.shot("old-only-offline-ready");
+  EXPECT_EQ(read_text(launcher.root() / "game/version"), "1.0.0");
+  EXPECT_FALSE(fs::exists(launcher.root() / "old"));
+  launcher.click_button();  // Play the previous game
+  EXPECT_TRUE(eventually([&] { return fs::exists(launcher.root() / "data/demo-game.log"); }));
 }
 
 // A click whose outcome no worker reports (Play, Logout) is drawn without further input. The

@@ -80,6 +80,34 @@ TEST(ArchiveFile, DamagedOrMislabelledArchivesAreReadersErrors) {
   }
 }
 
+// A gate's digest matches such an archive: only the unpack can tell that an entry is not what
+// the archive declares, and it fails with the reader's reason and the entry where it has one.
+TEST(ArchiveFile, AnArchiveThatContradictsItselfIsRefused) {
+  const fs::path fixtures = fs::path(QV_SOURCE_DIR) / "tests" / "platform" / "fixtures";
+  const struct {
+    const char* archive;
+    std::string error;
+  } cases[] = {
+      {"bad_crc.zip", "ZIP bad CRC: 0xc6085323 should be 0x12345678: top/file.txt"},
+      {"wrong_sizes.zip",
+       "ZIP uncompressed data is wrong size (read 1024, expected 1025): "
+       "top/file.txt"},
+      {"inconsistent_sizes.zip",
+       "Inconsistent uncompressed size: 1024 in central directory, 1025 in local header: "
+       "top/file.txt"},
+      {"damaged_header.tar.gz", "Damaged tar archive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    TempDir dir;
+    const fs::path archive = fixtures / c.archive;
+    const auto format = archive.extension() == ".zip" ? ArchiveFormat::Zip : ArchiveFormat::TarGzip;
+    const auto unpacked = unpack(archive, format, dir / "out");
+    EXPECT_EQ(unpacked ? "<unpacked>" : unpacked.error().message, c.error);
+    EXPECT_EQ(read_text(dir / "out" / "top" / "ok.txt"), "ok") << "the entry before was unpacked";
+  }
+}
+
 TEST(ArchiveFile, OpeningAMissingFileIsTheFileSystemsError) {
   TempDir dir;
   auto file = ArchiveFile::open(dir / "missing.zip");

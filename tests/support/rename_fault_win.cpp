@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/extended_path.h"
+#include "support/import_entry_win.h"
 #include "support/rename_fault.h"
 
 // The import table's entry through which the program calls MoveFileExW.
@@ -23,13 +24,6 @@ WINBOOL WINAPI faulty_move(LPCWSTR from, LPCWSTR to, DWORD flags) {
   return real_move(from, to, flags);
 }
 
-void point_import_at(decltype(&MoveFileExW) function) {
-  DWORD protection = 0;
-  VirtualProtect(&__imp_MoveFileExW, sizeof function, PAGE_READWRITE, &protection);
-  __imp_MoveFileExW = function;
-  VirtualProtect(&__imp_MoveFileExW, sizeof function, protection, &protection);
-}
-
 }  // namespace
 
 // The launcher renames in the extended-length form, so the paths are compared in it.
@@ -37,10 +31,10 @@ RenameFault::RenameFault(const std::filesystem::path& from, const std::filesyste
   faulty_from = platform::extended_path(from);
   faulty_to = platform::extended_path(to);
   real_move = __imp_MoveFileExW;
-  point_import_at(faulty_move);
+  point_import_at(__imp_MoveFileExW, faulty_move);
 }
 
-RenameFault::~RenameFault() { point_import_at(real_move); }
+RenameFault::~RenameFault() { point_import_at(__imp_MoveFileExW, real_move); }
 
 std::error_code RenameFault::code() { return {ERROR_SHARING_VIOLATION, std::system_category()}; }
 
