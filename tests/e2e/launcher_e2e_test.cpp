@@ -338,6 +338,26 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// The sign-in flow shows its Cancel button at once, under the pointer: the second click of a
+// double click on Connect must not take it, and the sign-in finished in the browser signs in.
+TEST_P(LauncherEndToEnd, ADoubleClickOnConnectSignsIn) {
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve"}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), GetParam());
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
+  const Screenshot signed_out = launcher.shot("double-connect-1-signed-out");
+
+  launcher.double_click_button();  // Connect
+  ASSERT_TRUE(eventually([&] { return fs::exists(launcher.session_file()); }, seconds(90)))
+      << read_text(launcher.dir() / "chromium.log");
+  // Signed in: the account name shows at the top right, with Update below it in the button.
+  EXPECT_TRUE(eventually([&] {
+    const Screenshot now = launcher.shot("double-connect-2-signed-in");
+    return launcher.button_active() && !same_region(launcher, signed_out, now, 700, 38, 925, 64);
+  })) << gate.output();
+}
+
 // Every regular file below `folder`.
 std::size_t files_below(const fs::path& folder) {
   std::size_t count = 0;
