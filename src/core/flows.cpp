@@ -114,6 +114,8 @@ Result<State> run_update(const SharedData& shared, const StateReporter& report) 
   if (!*player) return states::SignedOut{};
   auto release = get_release(shared.gate, (*player)->token);
   if (!release) return fail(std::move(release.error()));
+  // The screen shows the download with its size from here on, also while the lock is waited for.
+  report(states::Downloading{(*player)->name, release->version, 0, release->size});
   {
     // An overlapping update flow, also another launcher's, waits here, then reads the version
     // that the first installed.

@@ -12,7 +12,9 @@ namespace qv {
 // installed game is current. Posts Checking first.
 void check_worker(const SharedData& shared, const StateReporter& report);
 // Downloads and installs the published game unless the installed version already equals it.
-// Posts nothing before the first downloaded chunk or its final State.
+// Posts Downloading with nothing done as soon as it knows the release, before it waits for
+// another install on the data root to end, then after every downloaded chunk, then its final
+// State.
 void update_worker(const SharedData& shared, const StateReporter& report);
 // Signs in through the browser, stores the token, then runs check_worker with the same reporter.
 // Its own failures end in Failed, never in the offline fallback.

@@ -28,9 +28,10 @@ struct GuiToolkit::Picture {
 namespace {
 
 // Basic Latin, Latin-1 Supplement and Latin Extended-A and -B: what upper-cased launcher texts,
-// and most account names, are made of. Letters of other scripts come from the system's fonts
-// when a text shows them.
-constexpr std::pair<char32_t, char32_t> GLYPH_RANGES[] = {{0x20, 0x7E}, {0xA0, 0x24F}};
+// and most account names, are made of; and the ellipsis that ends a text cut short. Letters of
+// other scripts come from the system's fonts when a text shows them.
+constexpr std::pair<char32_t, char32_t> GLYPH_RANGES[] = {
+    {0x20, 0x7E}, {0xA0, 0x24F}, {0x2026, 0x2026}};
 
 struct PendingGlyph {
   int rect = 0;

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/double_click.h"
 #include "platform/shell.h"
 
 namespace qv::platform {
@@ -59,6 +61,12 @@ struct ImGuiBackends {
     ImGui::GetIO().LogFilename = nullptr;
     // Sensed rectangles take keyboard focus and activation like any ImGui button.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // A double click is told by the system's rule where it has one, so that it is the same
+    // gesture here as in the player's other programs.
+    if (const std::optional<DoubleClickRule> rule = system_double_click_rule()) {
+      ImGui::GetIO().MouseDoubleClickTime = rule->seconds;
+      ImGui::GetIO().MouseDoubleClickMaxDist = rule->distance;
+    }
   }
   ~ImGuiBackends() {
     if (opengl) ImGui_ImplOpenGL3_Shutdown();

@@ -3,6 +3,17 @@
 #include <string>
 
 namespace qv::platform {
+namespace {
+
+// ImGui counts the presses of one spot in quick succession (within the double-click time and
+// distance) and keeps the count of the last press until the next one.
+bool releases_a_repeated_click() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return io.MouseReleased[ImGuiMouseButton_Left] &&
+         io.MouseClickedLastCount[ImGuiMouseButton_Left] > 1;
+}
+
+}  // namespace
 
 UiArea::UiArea(GuiToolkit& toolkit) : toolkit_(toolkit) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -40,7 +51,7 @@ Sense UiArea::sense(Rect rect, std::string_view id) {
   const std::string label(id);
   const ImVec2 size(rect.max.x - rect.min.x, rect.max.y - rect.min.y);
   Sense result;
-  result.clicked = ImGui::InvisibleButton(label.c_str(), size);
+  result.clicked = ImGui::InvisibleButton(label.c_str(), size) && !releases_a_repeated_click();
   result.hovered = ImGui::IsItemHovered();
   return result;
 }

@@ -12,7 +12,10 @@ namespace qv::platform {
 
 struct Sense {
   bool hovered = false;
-  bool clicked = false;  // primary button released over it, or activated from the keyboard
+  // The primary button released over it, or activated from the keyboard. The release of a click
+  // that repeats the one before it (the second of a double click, and any later one of a quick
+  // series at one spot) is no click: a double click acts once.
+  bool clicked = false;
 };
 
 class UiArea {

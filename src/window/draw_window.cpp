@@ -28,13 +28,19 @@ struct Anchor {
 };
 constexpr Anchor LEFT_TOP{0, 0}, RIGHT_TOP{1, 0}, RIGHT_CENTRE{1, 0.5f}, CENTRE{0.5f, 0.5f};
 
+// Room left on each side of the status text inside its box, for the outline and the shadow.
+constexpr float STATUS_MARGIN = 12;
+
+ImVec2 text_extent(UiArea& ui, std::string_view text, float size) {
+  return ui.font(size)->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+}
+
 void paint_text_once(UiArea& ui, ImVec2 point, Anchor anchor, const std::string& text, float size,
                      ImU32 colour) {
-  ImFont* font = ui.font(size);
-  const char* end = text.data() + text.size();
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), end);
+  const ImVec2 extent = text_extent(ui, text, size);
   const ImVec2 top_left(point.x - anchor.x * extent.x, point.y - anchor.y * extent.y);
-  ui.painter().AddText(font, size, top_left, colour, text.data(), end);
+  ui.painter().AddText(ui.font(size), size, top_left, colour, text.data(),
+                       text.data() + text.size());
 }
 
 // Every text here has one line of its own. A control character (a line break in an account name)
@@ -54,17 +60,24 @@ std::string one_line(std::string_view text) {
   return line;
 }
 
-// Every text is shown in upper case; the shadow, when there is one, goes first.
-void paint_text(UiArea& ui, ImVec2 point, Anchor anchor, std::string_view text, float size,
-                ImU32 colour, bool shadow = true) {
-  const std::string upper = platform::to_upper(one_line(text));
+// Every text is shown on one line and in upper case.
+std::string as_shown(std::string_view text) { return platform::to_upper(one_line(text)); }
+
+// Paints a text already in its shown form; the shadow, when there is one, goes first.
+void paint_shown_text(UiArea& ui, ImVec2 point, Anchor anchor, const std::string& shown, float size,
+                      ImU32 colour, bool shadow = true) {
   // Letters beyond the built-in font's (a name in another script) are baked for the next frame.
-  ui.toolkit().want_glyphs(upper);
+  ui.toolkit().want_glyphs(shown);
   if (shadow) {
     const ImVec2 moved(point.x + 0.04f * size, point.y + 0.05f * size);
-    paint_text_once(ui, moved, anchor, upper, size, palette::SHADOW);
+    paint_text_once(ui, moved, anchor, shown, size, palette::SHADOW);
   }
-  paint_text_once(ui, point, anchor, upper, size, colour);
+  paint_text_once(ui, point, anchor, shown, size, colour);
+}
+
+void paint_text(UiArea& ui, ImVec2 point, Anchor anchor, std::string_view text, float size,
+                ImU32 colour, bool shadow = true) {
+  paint_shown_text(ui, point, anchor, as_shown(text), size, colour, shadow);
 }
 
 // A rectangle without positive width or height shows nothing (ImGui would paint it flipped).
@@ -102,8 +115,14 @@ void paint_status(UiArea& ui, const Geometry& g, const Screen& screen) {
   if (screen.progress)
     fill_rect(ui, progress_fill(g.status_box, *screen.progress), palette::ACCENT);
   outline_rect(ui, g.status_box, palette::OFF_WHITE);
-  paint_text(ui, g.status_anchor, CENTRE, screen.status, STATUS_SIZE,
-             screen.status_in_accent ? palette::ACCENT : palette::OFF_WHITE);
+  // A failure's reason comes first and may run long (a deep path): what does not fit is cut
+  // off at the end, measured as it is painted, after upper-casing.
+  const float room = g.status_box.max.x - g.status_box.min.x - 2 * STATUS_MARGIN;
+  const std::string status = cut_to_fit(as_shown(screen.status), room, [&](std::string_view text) {
+    return text_extent(ui, text, STATUS_SIZE).x;
+  });
+  paint_shown_text(ui, g.status_anchor, CENTRE, status, STATUS_SIZE,
+                   screen.status_in_accent ? palette::ACCENT : palette::OFF_WHITE);
 }
 
 void paint_button_face(UiArea& ui, const Geometry& g, std::string_view label, ButtonLook look) {

@@ -46,6 +46,17 @@ void start_worker(LauncherApp& app, ThreadBody body) {
   spawn_worker(body, WorkerStart{app.sender, app.context, app.shared, app.generation});
 }
 
+// The update flow reports nothing until it has asked the gate for the account and the release,
+// and it may then wait for another launcher's install. Until its reports take over, the screen
+// shows the download the click asked for (its size still unknown) rather than offering Update
+// again, which would start a second flow in place of this one.
+void start_update(LauncherApp& app) {
+  if (const auto* offered = std::get_if<states::UpdateAvailable>(&app.state)) {
+    app.state = states::Downloading{offered->account, offered->version, 0, 0};
+  }
+  start_worker(app, update_thread);
+}
+
 void sign_out(LauncherApp& app) {
   ++app.generation;
   delete_session(app.shared->data_root);
@@ -103,7 +114,7 @@ void act(LauncherApp& app, Action action) {
     case Action::Connect:
       return start_worker(app, sign_in_thread);
     case Action::Update:
-      return start_worker(app, update_thread);
+      return start_update(app);
     case Action::Retry:
       return start_worker(app, retry_thread);
     case Action::Cancel:

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "platform/utf8.h"
 
 namespace qv {
 namespace {
@@ -81,6 +84,18 @@ constexpr float LOGO_HEIGHT = 350.0f * 1034.0f / 6284.0f;
 
 ImVec2 offset(ImVec2 point, float dx, float dy) { return ImVec2(point.x + dx, point.y + dy); }
 
+// The byte offsets after each character of `text`; a broken byte is a character of its own, as
+// it is drawn as one placeholder.
+std::vector<std::size_t> character_ends(std::string_view text) {
+  std::vector<std::size_t> ends;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = platform::code_point_at(text, at);
+    at += c ? c->length : 1;
+    ends.push_back(at);
+  }
+  return ends;
+}
+
 }  // namespace
 
 Screen screen_for(const State& state, bool game_running) {
@@ -125,6 +140,18 @@ std::string megabytes_text(std::uint64_t done, std::uint64_t total) {
 
 float progress_fraction(std::uint64_t done, std::uint64_t total) {
   return std::min(1.0f, float(done) / float(std::max<std::uint64_t>(total, 1)));
+}
+
+std::string cut_to_fit(std::string_view text, float room, const TextWidth& width) {
+  if (width(text) <= room) return std::string(text);
+  const auto with_ellipsis = [&](std::size_t end) {
+    return std::string(text.substr(0, end)) + std::string(ELLIPSIS);
+  };
+  // A longer start is never narrower, so the longest start that fits is found by halving.
+  const std::vector<std::size_t> ends = character_ends(text);
+  const auto fits = [&](std::size_t end) { return width(with_ellipsis(end)) <= room; };
+  const auto first_too_wide = std::partition_point(ends.begin(), ends.end(), fits);
+  return with_ellipsis(first_too_wide == ends.begin() ? 0 : *std::prev(first_too_wide));
 }
 
 }  // namespace qv

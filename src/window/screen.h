@@ -1,7 +1,9 @@
 #pragma once
 // The pure parts of the window's drawing: which screen a State shows, where everything goes for
-// a window rectangle, and the progress text and fraction. No I/O; any thread.
+// a window rectangle, the progress text and fraction, and the cut of a text too wide for its
+// place. No I/O; any thread.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,5 +59,13 @@ struct Geometry {
 [[nodiscard]] std::string megabytes_text(std::uint64_t done, std::uint64_t total);
 // done / max(total, 1) in single precision, at most 1.
 [[nodiscard]] float progress_fraction(std::uint64_t done, std::uint64_t total);
+
+// The width of a text as it is painted, in points.
+using TextWidth = std::function<float(std::string_view)>;
+// What ends a text that was cut short: U+2026, which the built-in font has.
+inline constexpr std::string_view ELLIPSIS = "\u2026";
+// `text` when it is at most `room` wide; otherwise its longest start of whole characters that
+// fits together with ELLIPSIS after it, or ELLIPSIS alone when no character fits.
+[[nodiscard]] std::string cut_to_fit(std::string_view text, float room, const TextWidth& width);
 
 }  // namespace qv

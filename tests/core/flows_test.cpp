@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/install_lock.h"
 #include "core/local_files.h"
 #include "flows_fixture.h"
 #include "gate/download.h"
@@ -176,7 +177,7 @@ const std::vector<Scenario>& scenarios() {
          f.account();
          f.game("2.0");
        },
-       {"Ready(Ann, 2.0)"},
+       {"Downloading(Ann, 2.0 of *", "Ready(Ann, 2.0)"},
        [](Fixture& f) {
          EXPECT_EQ(f.gate.count("GET", GAME_ARCHIVE), 0u);
          EXPECT_FALSE(fs::exists(f.root / "quarnvale-2.0.tar.gz"));
@@ -346,6 +347,35 @@ TEST(Flows, OverlappingUpdatesInstallOnce) {
   EXPECT_EQ(describe(first.states().back()), "Ready(Ann, 2.0)");
   EXPECT_EQ(describe(second.states().back()), "Ready(Ann, 2.0)");
   EXPECT_EQ(test::read_text(f.root / "game" / "version"), "2.0");
+}
+
+// Another launcher installs on the data root: the update shows the download it waits for from
+// the start, and once the other one has installed the release it finds the game current.
+TEST(Flows, UpdateShowsTheDownloadWhileAnotherInstallHoldsTheDataRoot) {
+  Fixture f;
+  f.session("tok");
+  f.account();
+  const Published game = f.game("2.0");
+  auto other = lock_data_root(f.root);
+  ASSERT_TRUE(other);
+  Recorder recorder;
+  std::thread update([&] { update_worker(f.shared, recorder.reporter()); });
+  // Without a report before the wait, the flow posts nothing until the lock is let go: a minute
+  // bounds the test then.
+  for (int i = 0; i < 6000 && recorder.states().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<std::string> while_waiting = recorder.lines();
+  f.installed("2.0");
+  { platform::FileLock released = std::move(*other); }
+  update.join();
+
+  const std::string downloading =
+      "Downloading(Ann, 2.0 of " + std::to_string(game.release.size) + ")";
+  expect_lines({downloading}, while_waiting);
+  EXPECT_EQ(recorder.progress(), std::vector<std::uint64_t>{0});
+  expect_lines({downloading, "Ready(Ann, 2.0)"}, recorder.lines());
+  EXPECT_EQ(f.gate.count("GET", GAME_ARCHIVE), 0u);
 }
 
 // Serves a file slowly, a few bytes at a time, and counts the transfers that run at once. A

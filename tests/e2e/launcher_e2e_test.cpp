@@ -359,6 +359,53 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// The second click of a double click on Update finds the download on the screen, not a second
+// Update that would start another flow in place of the first and hide its progress.
+TEST_P(LauncherEndToEnd, ADoubleClickOnUpdateShowsTheDownload) {
+  TempDir dir;
+  const auto config = dir / "gate.json";
+  // 1,000,000 bytes in 64 KiB chunks, each after 400 ms: the first bytes come well after the
+  // second click, as from a distant gate, and the download takes about 7 s.
+  DevGateProcess::write_config(
+      config, R"({"game": {"version": "1.0.0", "padding": 1000000, "chunk_pause_ms": 400}})");
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve", "--config", config.string()}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), GetParam());
+  write_text(launcher.session_file(), sign_in_directly(gate));
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(release_checked(gate, launcher));
+
+  launcher.double_click_button();  // Update
+  ASSERT_TRUE(eventually([&] {
+    return partly_filled(launcher, launcher.shot("double-update-1-downloading"));
+  })) << gate.output();
+  ASSERT_TRUE(eventually([&] { return read_text(launcher.root() / "game/version") == "1.0.0"; }));
+  EXPECT_TRUE(eventually([&] { return launcher.button_active(); })) << "Play";
+  EXPECT_EQ(occurrences(gate.output(), "GET /release 200"), 2u) << "the check and one update\n"
+                                                                << gate.output();
+  EXPECT_EQ(occurrences(gate.output(), "GET /release/archive"), 1u) << gate.output();
+}
+
+// The sign-in flow shows its Cancel button at once, under the pointer: the second click of a
+// double click on Connect must not take it, and the sign-in finished in the browser signs in.
+TEST_P(LauncherEndToEnd, ADoubleClickOnConnectSignsIn) {
+  DevGateProcess gate(GetParam().gate_args({"--auto-approve"}));
+  ASSERT_NE(gate.port(), 0) << gate.output();
+  LauncherSession launcher(gate.url(), GetParam());
+  ASSERT_TRUE(launcher.start());
+  ASSERT_TRUE(eventually([&] { return launcher.button_active(); }));
+  const Screenshot signed_out = launcher.shot("double-connect-1-signed-out");
+
+  launcher.double_click_button();  // Connect
+  ASSERT_TRUE(eventually([&] { return fs::exists(launcher.session_file()); }, seconds(90)))
+      << read_text(launcher.dir() / "chromium.log");
+  // Signed in: the account name shows at the top right, with Update below it in the button.
+  EXPECT_TRUE(eventually([&] {
+    const Screenshot now = launcher.shot("double-connect-2-signed-in");
+    return launcher.button_active() && !same_region(launcher, signed_out, now, 700, 38, 925, 64);
+  })) << gate.output();
+}
+
 // Every regular file below `folder`.
 std::size_t files_below(const fs::path& folder) {
   std::size_t count = 0;

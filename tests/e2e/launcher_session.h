@@ -59,13 +59,16 @@ class LauncherSession {
   bool runs(const MarkedProcess& process, const std::filesystem::path& exe) const;
   // Stops the launcher and everything it started, as closing the session does.
   void stop();
-  // Clicks at window coordinates.
+  // Clicks at window coordinates. Every click comes a pause after the one before, longer than
+  // any system's usual double-click time, so that two clicks never make a double click.
   void click(int x, int y);
   void click_button() { click(830, 476); }
   void click_logout() { click(850, 80); }
   // Clicks as a quick hand does, press and release a few milliseconds apart, and leaves the
   // pointer resting there: the window gets no input after the click.
   void click_and_rest(int x, int y);
+  // Double-clicks the button, the two clicks 100 ms apart, then moves the pointer away.
+  void double_click_button();
 
   // The primary button shows its off-white face (active), not the disabled look.
   bool button_active();
@@ -81,6 +84,8 @@ class LauncherSession {
  private:
   std::string mark() const;
   void keep_wine_desktop_up();
+  // Waits until the pause after the last click has passed; then the next one may start.
+  void pause_between_clicks();
 
   TempDir dir_;
   std::filesystem::path root_;
@@ -92,6 +97,7 @@ class LauncherSession {
   std::string window_;
   int window_x_ = 0;
   int window_y_ = 0;
+  std::chrono::steady_clock::time_point last_click_{};
 };
 
 }  // namespace qv::test

@@ -161,6 +161,25 @@ TEST(DrawWindowLook, TextsWithLineBreaksStayOnOneLine) {
   EXPECT_FALSE(drawn(Failed{"the first line\nthe second line"}, palette::ACCENT, above_the_status));
 }
 
+// A reason past the status box's width (a path of more than 260 characters) is cut at its end,
+// so that the start of the message, which says what failed, can be read inside the box.
+TEST(DrawWindowLook, ALongFailureTextStaysInsideTheStatusBox) {
+  test::HeadlessGui gui;
+  std::string path = "C:\\users\\ada\\AppData\\Local\\quarnvale";
+  while (path.size() < 300) path += "\\a folder with a long name";
+  const State state = Failed{"the game could not be removed: " + path + ": access denied"};
+  gui.frame(AWAY, false, [&](platform::UiArea& ui) { (void)draw_window(ui, state, false); });
+  const float top = 452, bottom = 500;
+  EXPECT_FALSE(gui.painted(palette::ACCENT, {{0, top}, {40, bottom}}));
+  EXPECT_FALSE(gui.painted(palette::SHADOW, {{0, top}, {40, bottom}}));
+  // Right of the box, up to the accent block of the Retry button.
+  EXPECT_FALSE(gui.painted(palette::ACCENT, {{726, top}, {744, bottom}}));
+  EXPECT_FALSE(gui.painted(palette::SHADOW, {{726, top}, {744, bottom}}));
+  // The text fills the box from near one end to near the other.
+  EXPECT_TRUE(gui.painted(palette::ACCENT, {{40, top}, {70, bottom}}));
+  EXPECT_TRUE(gui.painted(palette::ACCENT, {{696, top}, {726, bottom}}));
+}
+
 TEST(PaintVerticalFade, IsOneMeshWithTheAlphaAtEachEdge) {
   test::HeadlessGui gui;
   gui.frame(AWAY, false, [&](platform::UiArea& ui) {

@@ -42,7 +42,8 @@ std::vector<std::uint8_t> atlas_coverage(const ImFontGlyph& glyph) {
 }
 
 // Latin Extended letters come from Saira's second file, not from the toolkit's bitmap font;
-// the Latin ones still come from the first file, unchanged.
+// the Latin ones, and the ellipsis that ends a text cut short, still come from the first file,
+// unchanged.
 TEST(InstallFonts, BakesSairaGlyphsFromBothFilesAtEverySize) {
   test::HeadlessGui gui;
   struct Case {
@@ -51,7 +52,7 @@ TEST(InstallFonts, BakesSairaGlyphsFromBothFilesAtEverySize) {
   };
   const Case cases[] = {{U'A', true},       {U'\u00D3', true},  {U'\u0141', false},
                         {U'\u0150', false}, {U'\u017B', false}, {U'\u0218', false},
-                        {U'\u01C4', false}};
+                        {U'\u01C4', false}, {U'\u2026', true}};
   for (float size : TEXT_SIZES) {
     const ImFont* font = gui.toolkit().font(size);
     ASSERT_NE(font, nullptr);

@@ -1,5 +1,7 @@
 #include "headless_gui.h"
 
+#include <utility>
+
 #include "window/fonts.h"
 
 namespace qv::test {
@@ -8,7 +10,6 @@ HeadlessGui::HeadlessGui() : context_(ImGui::CreateContext()) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.DisplaySize = ImVec2(960, 540);
-  io.DeltaTime = 1.0f / 60.0f;
   toolkit_ = std::make_unique<platform::GuiToolkit>(std::make_shared<platform::Repainter>(),
                                                     nullptr, 1.0f);
   install_fonts(*toolkit_);
@@ -28,6 +29,7 @@ void HeadlessGui::frame(ImVec2 pointer, bool down,
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = pointer;
   io.MouseDown[0] = down;
+  io.DeltaTime = std::exchange(next_delta_, FRAME_SECONDS);
   // As the shell does before every frame.
   if (toolkit_->refresh_fonts()) {
     unsigned char* pixels = nullptr;

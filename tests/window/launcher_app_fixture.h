@@ -45,7 +45,10 @@ class LauncherAppTest : public testing::Test {
   void frame(ImVec2 pointer = AWAY, bool down = false) {
     gui.frame(pointer, down, [&](platform::UiArea& root) { update_frame(app, root); });
   }
+  // A click a hand's pause after whatever came before, so that two clicks of a test never make
+  // a double click.
   void click(ImVec2 at) {
+    gui.pause(1.0f);
     frame(at);
     frame(at, true);
     frame(at);

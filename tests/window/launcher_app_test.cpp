@@ -67,6 +67,17 @@ TEST_F(LauncherAppTest, UpdateAndRetryDiscardTheReplacedWorkersReports) {
   }
 }
 
+// The update flow reports nothing until it knows the release, and may then wait long for
+// another launcher's install; meanwhile the screen must not offer Update again.
+TEST_F(LauncherAppTest, UpdateShowsTheDownloadBeforeTheFlowReports) {
+  post(1, UpdateAvailable{"Ada", "1.1"});
+  frame();
+  click(BUTTON);
+  EXPECT_EQ(app.generation, 2u);
+  EXPECT_EQ(app.state, State(Downloading{"Ada", "1.1", 0, 0}));
+  wait_for_workers();
+}
+
 TEST_F(LauncherAppTest, CancelSignsOutAlsoWithoutASessionFile) {
   post(1, SigningIn{});
   frame();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf8.h"
+
 namespace qv {
 namespace {
 
@@ -138,6 +140,40 @@ TEST(ProgressFraction, CountsAZeroTotalAsOneAndStopsAtOne) {
   } cases[] = {{0, 0, 0.0f}, {1, 0, 1.0f}, {5, 10, 0.5f}, {20, 10, 1.0f}, {10, 10, 1.0f}};
   for (const auto& c : cases) {
     EXPECT_EQ(progress_fraction(c.done, c.total), c.fraction) << c.done << " of " << c.total;
+  }
+}
+
+// Ten points a character, twenty for a W, the ellipsis included. The bytes of a character cut
+// in two add nothing, so a cut inside a character would always seem to fit.
+float ten_points_a_character(std::string_view text) {
+  float width = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = platform::code_point_at(text, at);
+    at += c ? c->length : 1;
+    if (c) width += c->value == U'W' ? 20 : 10;
+  }
+  return width;
+}
+
+TEST(CutToFit, KeepsTheLongestStartOfWholeCharactersThatFitsWithTheEllipsis) {
+  const struct {
+    std::string text;
+    float room;
+    std::string shown;
+  } cases[] = {
+      {"ABCDE", 50, "ABCDE"},
+      {"ABCDEF", 50, "ABCD\u2026"},
+      {"ABCDEF", 59, "ABCD\u2026"},
+      {"WWWWW", 50, "WW\u2026"},
+      {"\u00C4\u00D6\u00DC\u00C4\u00D6\u00DC", 35, "\u00C4\u00D6\u2026"},  // two bytes each
+      {"\u6F22\u5B57\u6F22\u5B57", 30, "\u6F22\u5B57\u2026"},              // three bytes each
+      {"ABC", 15, "\u2026"},
+      {"ABC", 5, "\u2026"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cut_to_fit(c.text, c.room, ten_points_a_character), c.shown)
+        << c.text << " in " << c.room;
   }
 }
 

@@ -136,9 +136,10 @@ answers 404 and /launcher answers 404). A release object has:
   "padding"  N: serve the demo game's archive with an extra file quarnvale-demo/padding.bin
              of N random bytes, so the archive is about N bytes bigger (random data does not
              compress); not allowed together with "archive"
-  "chunk_pause_ms"  N: sleep N milliseconds between the 64 KiB chunks in which the archive is
-             streamed, to make a download slow enough to watch its progress; e.g. "padding":
-             4000000 with "chunk_pause_ms": 60 takes about 4 s
+  "chunk_pause_ms"  N: sleep N milliseconds before each of the 64 KiB chunks in which the
+             archive is streamed, the first included, to make a download slow to start and
+             slow enough to watch its progress; e.g. "padding": 4000000 with
+             "chunk_pause_ms": 60 takes about 4 s
 A config file that cannot be read or parsed while running is reported and the previous one kept.
 
 The devgate prints "listening on http://HOST:PORT" when ready and stops on SIGINT or SIGTERM.

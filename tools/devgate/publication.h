@@ -19,7 +19,7 @@ struct PublishedRelease {
   std::string name;                          // the `archive` text of the record
   std::optional<std::uint64_t> size;         // announced instead of the file's own
   std::optional<std::string> sha256;         // announced instead of the file's own
-  std::chrono::milliseconds chunk_pause{0};  // slept between streamed chunks of the archive
+  std::chrono::milliseconds chunk_pause{0};  // slept before each streamed chunk of the archive
 };
 
 struct Publication {

@@ -48,7 +48,8 @@ void send_record(Response& res, const PublishedRelease& release, FileDigests& di
 }
 
 // Streams the file in chunks so that even a very large archive costs one buffer of memory. A
-// `pause` between chunks stands in for a slow link, so a download's progress can be watched.
+// `pause` before each chunk stands in for a slow link, so a download's progress can be watched
+// and its first bytes keep the launcher waiting, as a distant gate does.
 void send_file(Response& res, const std::filesystem::path& path, std::chrono::milliseconds pause) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
@@ -63,12 +64,11 @@ void send_file(Response& res, const std::filesystem::path& path, std::chrono::mi
   res.set_content_provider(
       static_cast<std::size_t>(info.st_size), "application/octet-stream",
       [file, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(pause);
         std::array<char, kChunk> buffer;
         const ssize_t n =
             ::pread(*file, buffer.data(), std::min(length, kChunk), static_cast<off_t>(offset));
-        if (n <= 0 || !sink.write(buffer.data(), static_cast<std::size_t>(n))) return false;
-        if (static_cast<std::size_t>(n) < length) std::this_thread::sleep_for(pause);
-        return true;
+        return n > 0 && sink.write(buffer.data(), static_cast<std::size_t>(n));
       });
 }
 
