@@ -256,6 +256,28 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
   }
 }
 
+// Windows drops a trailing dot or blank from plain paths: a top folder unpacked under such a name
+// would be missed by the "version" write or the swap, on every retry alike.
+TEST(InstallArchive, ATopFolderNamedSoThatWindowsChangesItIsRefusedNamingIt) {
+  const struct {
+    std::string fixture;
+    std::string error;
+  } cases[] = {
+      {"top_trailing_dot.zip", "Path has a part ending in '.' or ' ': Quarnvale./quarnvale.exe"},
+      {"top_trailing_blank.tar.gz", "Path has a part ending in '.' or ' ': Quarnvale /"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir root;
+    write_text(root / "game" / "version", "installed");
+    fs::copy_file(kFixtures / c.fixture, root / c.fixture);
+    EXPECT_EQ(display(install_archive(root.path(), root / c.fixture, "new")), c.error);
+    EXPECT_EQ(names_in(root / "game"), std::vector<std::string>{"version"});
+    EXPECT_EQ(read_text(root / "game" / "version"), "installed");
+    EXPECT_TRUE(fs::exists(root / c.fixture));
+  }
+}
+
 TEST(InstallLauncherUpdate, ReplacesTheInstalledLauncherKeepingABackup) {
   LauncherRoot root({"quarnvale-launcher.exe", "readme.txt"});
   write_text(root.identity.installed_exe, "old launcher");

@@ -51,6 +51,12 @@ TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
       {"win_trailing_dots.tar.gz", "Path contains '..'", ""},
       {"win_stream.zip", "Path names an alternate data stream", ""},
       {"win_reserved.zip", "Path names a reserved device", ""},
+      // Made under the extended-length form, such a folder is reached as "Quarnvale" by plain
+      // paths (and by Wine in either form). These are the refusals that name the entry.
+      {"win_trailing_dot.zip",
+       "Path has a part ending in '.' or ' ': top/Quarnvale./qv-trailing-dot.txt", ""},
+      {"win_trailing_blank.tar.gz",
+       "Path has a part ending in '.' or ' ': top/Quarnvale /qv-trailing-blank.txt", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
