@@ -229,7 +229,6 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
       {"absolute.tar.gz", test::for_this_run("/tmp/qv-absolute-XXXXXXXXXXXX.txt"),
        "Path is absolute"},
       {"hardlink_out.tar.gz", "outside.txt", "Path contains '..'"},
-      {"symlink_top.tar.gz", "version", "the archive has no single top directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -16,18 +16,8 @@ using test::TempDir;
 
 const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "tests" / "platform" / "fixtures";
 
+using test_archive::escaped_files;
 using test_archive::unpack;
-
-// Every file under `root` whose name marks it as an escaped entry ("qv-..."), wherever it landed.
-std::vector<fs::path> escaped_files(const fs::path& root) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().filename().string().find("qv-") != std::string::npos) {
-      found.push_back(entry.path());
-    }
-  }
-  return found;
-}
 
 TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
   struct Case {
