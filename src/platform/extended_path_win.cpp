@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/extended_path.h"
@@ -31,8 +32,14 @@ std::wstring full_path(const std::wstring& path) {
 
 std::wstring extended_path(const std::filesystem::path& path) {
   const std::wstring& native = path.native();
-  if (native.empty() || native.starts_with(kExtended) || native.starts_with(kDevice)) return native;
+  if (native.empty() || native.starts_with(kDevice)) return native;
+  if (native.starts_with(kExtended)) {
+    std::wstring kept = native;
+    std::ranges::replace(kept, L'/', L'\\');
+    return kept;
+  }
   const std::wstring full = full_path(native);
+  if (full.starts_with(kDevice)) return full;
   if (full.starts_with(kUnc)) return std::wstring(kExtended) + L"UNC\\" + full.substr(2);
   if (full.size() >= 2 && full[1] == L':') return std::wstring(kExtended) + full;
   return full;

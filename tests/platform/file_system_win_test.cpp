@@ -34,7 +34,11 @@ TEST(ExtendedPath, MakesFullPathsOfAnyKind) {
       {L"C:/games/./x/../q", L"\\\\?\\C:\\games\\q"},
       {L"\\\\server\\share\\q", L"\\\\?\\UNC\\server\\share\\q"},
       {L"\\\\?\\C:\\already", L"\\\\?\\C:\\already"},
+      // The system reads "/" as part of a name in this form, not as a separator.
+      {L"\\\\?\\C:\\already/sub/q", L"\\\\?\\C:\\already\\sub\\q"},
       {L"\\\\.\\pipe\\device", L"\\\\.\\pipe\\device"},
+      // A device name is answered in the device form, which has no extended-length twin.
+      {L"CON", L"\\\\.\\CON"},
       {L"relative\\q", L"\\\\?\\" + cwd + (cwd.ends_with(L'\\') ? L"" : L"\\") + L"relative\\q"},
       {L"", L""},
   };
