@@ -14,4 +14,9 @@ namespace qv::platform {
 // of a name. An empty path stays empty. Reads the working directory only; any thread.
 [[nodiscard]] std::wstring extended_path(const std::filesystem::path& path);
 
+// `path` made full by the system's own rules (GetFullPathNameW), in the plain form it answers
+// with; `path` itself when the system gives no answer. Reads the working directory only; any
+// thread.
+[[nodiscard]] std::wstring plain_full_path(const std::wstring& path);
+
 }  // namespace qv::platform
