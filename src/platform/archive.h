@@ -22,12 +22,12 @@ class ArchiveFile {
 
   // Reads the file from its start as `format` and unpacks every entry under `target`, which is
   // created with its parents first (also for an archive without entries). Permission bits are
-  // kept as packed, owners are not. Nothing is ever written outside `target`: an entry with an
+  // kept as packed, owners are not. A name with a part ending in "." or " " (Windows would reach
+  // it under another name) and, on Windows, any symbolic link entry fail the unpack with an error
+  // that names the entry. Nothing is ever written outside `target`: an entry with an
   // absolute path or a ".." component, or one that would be written through a link, fails the
-  // unpack, and so do a part ending in "." or " " (Windows would reach it under another name) and,
-  // on Windows, any symbolic link entry; the errors of these two name the entry. The reader's
-  // error (its own text) for a damaged archive or an entry that cannot be written; what was
-  // unpacked before stays. Blocking I/O on the calling thread; any thread.
+  // unpack. The reader's error (its own text) for a damaged archive or an entry that cannot be
+  // written; what was unpacked before stays. Blocking I/O on the calling thread; any thread.
   [[nodiscard]] Expected<void, ArchiveError> unpack(ArchiveFormat format,
                                                     const std::filesystem::path& target);
 
