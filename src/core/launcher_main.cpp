@@ -8,6 +8,7 @@
 #include "core/launcher_identity.h"
 #include "gate/gate_client.h"
 #include "platform/os_string.h"
+#include "platform/root_path.h"
 
 namespace qv {
 
@@ -43,13 +44,11 @@ Result<void> launcher_main(const WindowRunner& run_window) {
   auto data_root = data_root_from(
       launcher_dir, launcher_dir ? std::nullopt : platform::local_data_dir(), working_dir);
   if (!data_root) return fail(std::move(data_root.error()));
-  // A root on another drive's working folder ("D:games" on Windows) is all the join leaves
-  // relative; only the system knows that folder, and resolves the root by its own rules.
-  if (data_root->is_relative()) {
-    std::error_code unresolved;
-    auto resolved = std::filesystem::absolute(*data_root, unresolved);
-    if (!unresolved) *data_root = std::move(resolved);
-  }
+  // The system resolves the root once by its own rules, and every later path starts from what it
+  // keeps: a root on another drive's working folder ("D:games" on Windows), which the join leaves
+  // relative, and one whose last part ends in a blank or a dot, which Windows drops from plain
+  // paths but keeps in the extended-length ones.
+  *data_root = platform::resolved_root(*data_root);
 
   auto identity = launcher_identity(*data_root / "bin");
   if (!identity) return fail(std::move(identity.error()));

@@ -1,6 +1,7 @@
 #pragma once
-// An archive entry's names as paths. libarchive keeps Windows names as wide strings and Linux
-// names as bytes; only this differs between the systems. Internal to the platform layer.
+// An archive entry as each system's disk writer takes it: its names as paths (libarchive keeps
+// Windows names as wide strings and Linux names as bytes), and whether a symbolic link may be
+// made at all. Internal to the platform layer.
 #include <filesystem>
 #include <optional>
 
@@ -15,6 +16,12 @@ namespace qv::platform {
 // Sets the entry's name, and a hard link's target, to `path`. No I/O.
 void set_entry_name(archive_entry* entry, const std::filesystem::path& path);
 void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path);
+
+// Whether symbolic-link entries are unpacked as links. On Linux libarchive's writer refuses any
+// later entry whose path crosses a link. Its Windows writer (3.6.2) does not hold that check (it
+// does not look again at parts of a path that it passed for an earlier entry), so there a link
+// could carry later entries anywhere the player can write, and none is made. No I/O.
+[[nodiscard]] bool unpacks_symbolic_links();
 
 // While it lives, libarchive on the calling thread reads names stored as UTF-8 (zip's UTF-8 flag,
 // pax headers) into UTF-8 file names, even in a program left in the C locale, where it would

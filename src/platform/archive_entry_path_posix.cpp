@@ -25,6 +25,8 @@ void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path)
   archive_entry_copy_hardlink(entry, path.c_str());
 }
 
+bool unpacks_symbolic_links() { return true; }
+
 // Only the character type is changed, and only for this thread: libarchive takes the names'
 // encoding from it. Names stored in a legacy encoding (plain tar) stay the bytes they are.
 Utf8Names::Utf8Names() {

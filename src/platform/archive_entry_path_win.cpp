@@ -24,6 +24,8 @@ void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path)
   archive_entry_copy_hardlink_w(entry, path.c_str());
 }
 
+bool unpacks_symbolic_links() { return false; }
+
 Utf8Names::Utf8Names() = default;
 Utf8Names::~Utf8Names() = default;
 

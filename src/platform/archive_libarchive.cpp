@@ -85,17 +85,34 @@ Reader open_reader(ArchiveFormat format) {
   return reader;
 }
 
+// A name that Windows changes, like a link on Windows, can come from an innocent packer rather
+// than a hostile one, so its error names the entry that the archive's maker has to mend.
+ArchiveError refusal(NameVerdict verdict, const std::string& shown) {
+  std::string text = verdict_text(verdict);
+  if (verdict == NameVerdict::TrailingDotOrBlank) text += ": " + shown;
+  return make_error(std::move(text), 0, shown);
+}
+
+// The sign Windows' writer takes for a link is its target; the type is what Linux's takes.
+bool is_symbolic_link(archive_entry* entry) {
+  return archive_entry_filetype(entry) == AE_IFLNK || archive_entry_symlink_w(entry) != nullptr;
+}
+
 // Puts `target` in front of the entry's name (and of a hard link's target), refusing names that
 // could lead outside it on either system: libarchive's Windows writer lets absolute names and
 // drive letters through. Symbolic link targets stay as they are: they are read relative to the
-// link, and nothing is written through a link.
+// link, and where links are unpacked at all, nothing is written through one.
 Expected<void, ArchiveError> place_under(archive_entry* entry,
                                          const std::filesystem::path& target) {
   const auto name = entry_name(entry);
   if (!name) return std::unexpected(make_error("Pathname cannot be converted", 0));
   const std::string shown = os_from_path(*name);
   if (const NameVerdict verdict = judge_relative_name(shown); verdict != NameVerdict::Safe) {
-    return std::unexpected(make_error(verdict_text(verdict), 0, shown));
+    return std::unexpected(refusal(verdict, shown));
+  }
+  if (!unpacks_symbolic_links() && is_symbolic_link(entry)) {
+    return std::unexpected(
+        make_error("Symbolic links are not unpacked on Windows: " + shown, 0, shown));
   }
   // Windows' long-name form ("\\?\C:\...") takes no "/" as a separator.
   set_entry_name(entry, (target / *name).make_preferred());
@@ -105,9 +122,7 @@ Expected<void, ArchiveError> place_under(archive_entry* entry,
     if (verdict == NameVerdict::Absolute) {
       return std::unexpected(make_error("Link target is absolute", 0, shown_link));
     }
-    if (verdict != NameVerdict::Safe) {
-      return std::unexpected(make_error(verdict_text(verdict), 0, shown_link));
-    }
+    if (verdict != NameVerdict::Safe) return std::unexpected(refusal(verdict, shown_link));
     set_entry_hardlink(entry, (target / *link).make_preferred());
   }
   return {};

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/extended_path.h"
@@ -11,8 +12,9 @@ constexpr std::wstring_view kExtended = L"\\\\?\\";
 constexpr std::wstring_view kDevice = L"\\\\.\\";
 constexpr std::wstring_view kUnc = L"\\\\";
 
-// The system's full form of `path`, or `path` itself when the system cannot give one.
-std::wstring full_path(const std::wstring& path) {
+}  // namespace
+
+std::wstring plain_full_path(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
@@ -27,12 +29,16 @@ std::wstring full_path(const std::wstring& path) {
   }
 }
 
-}  // namespace
-
 std::wstring extended_path(const std::filesystem::path& path) {
   const std::wstring& native = path.native();
-  if (native.empty() || native.starts_with(kExtended) || native.starts_with(kDevice)) return native;
-  const std::wstring full = full_path(native);
+  if (native.empty() || native.starts_with(kDevice)) return native;
+  if (native.starts_with(kExtended)) {
+    std::wstring kept = native;
+    std::ranges::replace(kept, L'/', L'\\');
+    return kept;
+  }
+  const std::wstring full = plain_full_path(native);
+  if (full.starts_with(kDevice)) return full;
   if (full.starts_with(kUnc)) return std::wstring(kExtended) + L"UNC\\" + full.substr(2);
   if (full.size() >= 2 && full[1] == L':') return std::wstring(kExtended) + full;
   return full;

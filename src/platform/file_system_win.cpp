@@ -1,12 +1,14 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "platform/extended_path.h"
 #include "platform/file_system.h"
+#include "platform/reparse_point.h"
 
 namespace qv::platform {
 namespace {
@@ -68,15 +70,26 @@ void clear_read_only(const std::wstring& system, DWORD attributes) {
   SetFileAttributesW(system.c_str(), cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
 }
 
-bool is_real_directory(DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+// The tag of the reparse point at `system` itself, not of what it leads to; none when the system
+// does not tell.
+std::optional<DWORD> reparse_tag(const std::wstring& system) {
+  const HANDLE handle = CreateFileW(
+      system.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILE_ATTRIBUTE_TAG_INFO info;
+  const bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info);
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return info.ReparseTag;
 }
 
-EntryKind kind_of(DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Directory;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::Other;
-  return EntryKind::File;
+// What the entry at `system`, whose own attributes are `attributes`, is by itself. A reparse
+// point whose tag cannot be read counts as a link: what may lead elsewhere is never walked.
+EntryKind own_kind_at(const std::wstring& system, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return own_kind(attributes, 0);
+  const std::optional<DWORD> tag = reparse_tag(system);
+  return tag ? own_kind(attributes, *tag) : EntryKind::Link;
 }
 
 // The attributes of what the link at `system` leads to; 0 when it leads nowhere.
@@ -94,6 +107,7 @@ DWORD followed_attributes(const std::wstring& system) {
 struct Listed {
   std::wstring name;
   DWORD attributes;
+  DWORD reparse_tag;  // defined only when `attributes` hold a reparse point
 };
 
 // The folder's entries with their attributes, "." and ".." left out.
@@ -107,7 +121,9 @@ Expected<std::vector<Listed>, IoError> list(const Entry& folder) {
   DWORD code = ERROR_SUCCESS;
   do {
     const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") entries.push_back({data.cFileName, data.dwFileAttributes});
+    if (name != L"." && name != L"..") {
+      entries.push_back({data.cFileName, data.dwFileAttributes, data.dwReserved0});
+    }
     if (!FindNextFileW(search, &data)) code = GetLastError();
   } while (code == ERROR_SUCCESS);
   FindClose(search);
@@ -115,12 +131,15 @@ Expected<std::vector<Listed>, IoError> list(const Entry& folder) {
   return entries;
 }
 
-Expected<void, IoError> remove_entry(const Entry& entry, DWORD attributes) {
-  if (is_real_directory(attributes)) {
+// `kind` is what the entry is by itself: only a folder is walked, a link is removed as an entry.
+Expected<void, IoError> remove_entry(const Entry& entry, DWORD attributes, EntryKind kind) {
+  if (kind == EntryKind::Directory) {
     auto children = list(entry);
     if (!children) return std::unexpected(std::move(children.error()));
     for (const Listed& child : *children) {
-      if (auto removed = remove_entry(entry.child(child.name), child.attributes); !removed) {
+      const EntryKind child_kind = own_kind(child.attributes, child.reparse_tag);
+      if (auto removed = remove_entry(entry.child(child.name), child.attributes, child_kind);
+          !removed) {
         return removed;
       }
     }
@@ -156,11 +175,13 @@ EntryKind entry_kind(const fs::path& path, bool follow_links) {
   DWORD attributes = GetFileAttributesW(system.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::None;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    if (!follow_links) return EntryKind::Link;
+    const EntryKind own = own_kind_at(system, attributes);
+    if (own != EntryKind::Link || !follow_links) return own;
     attributes = followed_attributes(system);
     if (attributes == 0) return EntryKind::None;
   }
-  return kind_of(attributes);
+  // What a followed link leads to is taken for what it says it is.
+  return own_kind(attributes, 0);
 }
 
 Expected<std::vector<fs::path>, IoError> list_directory(const fs::path& path) {
@@ -209,7 +230,7 @@ Expected<void, IoError> remove_tree(const fs::path& path) {
     if (is_missing(code)) return {};
     return std::unexpected(system_error(code, path));
   }
-  return remove_entry(entry, attributes);
+  return remove_entry(entry, attributes, own_kind_at(entry.system, attributes));
 }
 
 Expected<void, IoError> remove_file(const fs::path& path) {
@@ -217,10 +238,11 @@ Expected<void, IoError> remove_file(const fs::path& path) {
   const DWORD attributes = GetFileAttributesW(entry.system.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_os_error(path));
   // A folder is no file: the system's refusal, at once.
-  if (is_real_directory(attributes)) {
+  const EntryKind kind = own_kind_at(entry.system, attributes);
+  if (kind == EntryKind::Directory) {
     return std::unexpected(system_error(outcome(DeleteFileW(entry.system.c_str())), path));
   }
-  return remove_entry(entry, attributes);
+  return remove_entry(entry, attributes, kind);
 }
 
 Expected<void, IoError> rename(const fs::path& from, const fs::path& to) {
@@ -228,7 +250,8 @@ Expected<void, IoError> rename(const fs::path& from, const fs::path& to) {
   const std::wstring target = extended_path(to);
   const DWORD code = patiently([&] {
     const DWORD replaced = GetFileAttributesW(target.c_str());
-    if (replaced != INVALID_FILE_ATTRIBUTES && !is_real_directory(replaced)) {
+    if (replaced != INVALID_FILE_ATTRIBUTES &&
+        own_kind_at(target, replaced) != EntryKind::Directory) {
       clear_read_only(target, replaced);
     }
     return outcome(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));

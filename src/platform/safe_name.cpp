@@ -58,6 +58,9 @@ NameVerdict judge_relative_name(std::string_view name) {
     if (is_parent_step(part)) return NameVerdict::ParentStep;
     if (part.find(':') != std::string_view::npos) return NameVerdict::DataStream;
     if (is_reserved_device(part)) return NameVerdict::ReservedDevice;
+    if (part != "." && (part.ends_with('.') || part.ends_with(' '))) {
+      return NameVerdict::TrailingDotOrBlank;
+    }
     start = end + 1;
   }
   return NameVerdict::Safe;
@@ -79,6 +82,8 @@ const char* verdict_text(NameVerdict verdict) {
       return "Path names an alternate data stream";
     case NameVerdict::ReservedDevice:
       return "Path names a reserved device";
+    case NameVerdict::TrailingDotOrBlank:
+      return "Path has a part ending in '.' or ' '";
   }
   return "Path is unsafe";
 }

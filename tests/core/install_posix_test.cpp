@@ -24,8 +24,8 @@ TEST(UnpackArchive, ANameThatIsNotUnicodeIsRefusedAndShownWithReplacements) {
             (dir / "game.").string() + "\xEF\xBF\xBD is neither a .zip nor a .tar.gz");
 }
 
-// A link entry that points out of the target, then a file written through it. (Where links
-// cannot be made, as under Wine, the link entry becomes a folder and nothing escapes either.)
+// A link entry that points out of the target, then a file written through it. (On Windows no link
+// entry is unpacked at all; the archive tests there show it.)
 TEST(InstallArchive, AnArchiveWritingThroughAnEscapingLinkIsRefused) {
   TempDir root;
   write_text(root / "game" / "version", "installed");
@@ -34,6 +34,18 @@ TEST(InstallArchive, AnArchiveWritingThroughAnEscapingLinkIsRefused) {
   EXPECT_TRUE(display(result).starts_with("Cannot extract through symlink ")) << display(result);
   EXPECT_EQ(read_text(root / "game" / "version"), "installed");
   EXPECT_FALSE(fs::exists(root / "symlink-escape.txt"));
+}
+
+// The one top-level entry is a link to the data root: the "version" write and the swap would act
+// on what it names.
+TEST(InstallArchive, ALinkAsTheTopDirectoryIsNone) {
+  TempDir root;
+  write_text(root / "game" / "version", "installed");
+  fs::copy_file(kFixtures / "symlink_top.tar.gz", root / "symlink_top.tar.gz");
+  const auto result = install_archive(root.path(), root / "symlink_top.tar.gz", "new");
+  EXPECT_EQ(display(result), "the archive has no single top directory");
+  EXPECT_EQ(read_text(root / "game" / "version"), "installed");
+  EXPECT_FALSE(fs::exists(root / "version"));
 }
 
 }  // namespace

@@ -321,7 +321,6 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
       {"absolute.tar.gz", test::for_this_run("/tmp/qv-absolute-XXXXXXXXXXXX.txt"),
        "Path is absolute"},
       {"hardlink_out.tar.gz", "outside.txt", "Path contains '..'"},
-      {"symlink_top.tar.gz", "version", "the archive has no single top directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -345,6 +344,28 @@ TEST(InstallArchive, HostileArchivesWriteNothingOutsideTheirDirectory) {
       EXPECT_FALSE(fs::exists(root / c.escape));
     }
     EXPECT_EQ(read_text(root / "outside.txt"), "untouched");
+  }
+}
+
+// Windows drops a trailing dot or blank from plain paths: a top folder unpacked under such a name
+// would be missed by the "version" write or the swap, on every retry alike.
+TEST(InstallArchive, ATopFolderNamedSoThatWindowsChangesItIsRefusedNamingIt) {
+  const struct {
+    std::string fixture;
+    std::string error;
+  } cases[] = {
+      {"top_trailing_dot.zip", "Path has a part ending in '.' or ' ': Quarnvale./quarnvale.exe"},
+      {"top_trailing_blank.tar.gz", "Path has a part ending in '.' or ' ': Quarnvale /"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir root;
+    write_text(root / "game" / "version", "installed");
+    fs::copy_file(kFixtures / c.fixture, root / c.fixture);
+    EXPECT_EQ(display(install_archive(root.path(), root / c.fixture, "new")), c.error);
+    EXPECT_EQ(names_in(root / "game"), std::vector<std::string>{"version"});
+    EXPECT_EQ(read_text(root / "game" / "version"), "installed");
+    EXPECT_TRUE(fs::exists(root / c.fixture));
   }
 }
 

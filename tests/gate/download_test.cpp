@@ -295,11 +295,13 @@ TEST(CreateDownloadFile, MakesTheDataRootAndTruncatesTheFile) {
   EXPECT_TRUE(is<platform::IoError>(*missing_dir.error()));
 }
 
-TEST(CreateDownloadFile, RefusesNamesThatLeaveTheDataRoot) {
+// "session." would be created as itself in the extended-length form and reached as "session" by
+// the plain paths of other programs (and by Wine even in that form).
+TEST(CreateDownloadFile, RefusesNamesThatLeaveTheDataRootOrThatWindowsChanges) {
   TempDir temp;
   const auto root = temp / "root";
-  for (const char* name :
-       {"", "/evil.zip", "../evil.zip", "sub/../../evil.zip", "..", "a/..", "//host/share.zip"}) {
+  for (const char* name : {"", "/evil.zip", "../evil.zip", "sub/../../evil.zip", "..", "a/..",
+                           "//host/share.zip", "session.", "game.zip ", "sub./game.zip"}) {
     auto target = create_download_file(root, name);
     ASSERT_FALSE(target) << name;
     EXPECT_TRUE(is<MessageError>(*target.error())) << name;

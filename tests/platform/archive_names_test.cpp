@@ -16,18 +16,8 @@ using test::TempDir;
 
 const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "tests" / "platform" / "fixtures";
 
+using test_archive::escaped_files;
 using test_archive::unpack;
-
-// Every file under `root` whose name marks it as an escaped entry ("qv-..."), wherever it landed.
-std::vector<fs::path> escaped_files(const fs::path& root) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().filename().string().find("qv-") != std::string::npos) {
-      found.push_back(entry.path());
-    }
-  }
-  return found;
-}
 
 TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
   struct Case {
@@ -51,6 +41,12 @@ TEST(ArchiveNames, WindowsHostileNamesAreRefusedAndNothingLandsOutside) {
       {"win_trailing_dots.tar.gz", "Path contains '..'", ""},
       {"win_stream.zip", "Path names an alternate data stream", ""},
       {"win_reserved.zip", "Path names a reserved device", ""},
+      // Made under the extended-length form, such a folder is reached as "Quarnvale" by plain
+      // paths (and by Wine in either form). These are the refusals that name the entry.
+      {"win_trailing_dot.zip",
+       "Path has a part ending in '.' or ' ': top/Quarnvale./qv-trailing-dot.txt", ""},
+      {"win_trailing_blank.tar.gz",
+       "Path has a part ending in '.' or ' ': top/Quarnvale /qv-trailing-blank.txt", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);

@@ -1,7 +1,10 @@
 #pragma once
-// Opening and unpacking an archive file in one step, for the archive tests.
+// Opening and unpacking an archive file in one step, and finding what escaped, for the archive
+// tests.
 #include <expected>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/archive.h"
 
@@ -14,6 +17,17 @@ inline Expected<void, ArchiveError> unpack(const std::filesystem::path& archive,
   auto file = ArchiveFile::open(archive);
   if (!file) return std::unexpected(ArchiveError{{file.error().message, file.error().detail}});
   return file->unpack(format, target);
+}
+
+// Every entry under `root` whose name marks it as an escaped one ("qv-..."), wherever it landed.
+inline std::vector<std::filesystem::path> escaped_files(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename().string().find("qv-") != std::string::npos) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
 }
 
 }  // namespace qv::platform::test_archive

@@ -12,6 +12,7 @@
 #include "platform/extended_path.h"
 #include "platform/file_system.h"
 #include "platform/os_string.h"
+#include "platform/reparse_point.h"
 #include "support/temp_dir.h"
 
 namespace qv::platform {
@@ -34,12 +35,48 @@ TEST(ExtendedPath, MakesFullPathsOfAnyKind) {
       {L"C:/games/./x/../q", L"\\\\?\\C:\\games\\q"},
       {L"\\\\server\\share\\q", L"\\\\?\\UNC\\server\\share\\q"},
       {L"\\\\?\\C:\\already", L"\\\\?\\C:\\already"},
+      // The system reads "/" as part of a name in this form, not as a separator.
+      {L"\\\\?\\C:\\already/sub/q", L"\\\\?\\C:\\already\\sub\\q"},
       {L"\\\\.\\pipe\\device", L"\\\\.\\pipe\\device"},
+      // A device name is answered in the device form, which has no extended-length twin.
+      {L"CON", L"\\\\.\\CON"},
       {L"relative\\q", L"\\\\?\\" + cwd + (cwd.ends_with(L'\\') ? L"" : L"\\") + L"relative\\q"},
       {L"", L""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(extended_path(c.given), c.expected) << os_from_path(c.given);
+  }
+}
+
+// Wine makes no reparse points (no junctions, and its symbolic links create nothing), so the
+// decision is tested on the attributes and tags that Windows gives the listing and the handle.
+TEST(ReparsePoints, OnlyNameSurrogatesAreLinks) {
+  constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+  constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  constexpr DWORD kWslLink = 0xA000001D;  // IO_REPARSE_TAG_LX_SYMLINK, which these headers lack
+  const struct {
+    const char* name;
+    DWORD attributes;
+    DWORD tag;
+    EntryKind kind;
+  } cases[] = {
+      {"plain folder", kFolder, 0, EntryKind::Directory},
+      {"plain file", FILE_ATTRIBUTE_ARCHIVE, 0, EntryKind::File},
+      {"junction", kFolder | kReparse, IO_REPARSE_TAG_MOUNT_POINT, EntryKind::Link},
+      {"folder link", kFolder | kReparse, IO_REPARSE_TAG_SYMLINK, EntryKind::Link},
+      {"file link", FILE_ATTRIBUTE_ARCHIVE | kReparse, IO_REPARSE_TAG_SYMLINK, EntryKind::Link},
+      {"WSL link", kReparse, kWslLink, EntryKind::Link},
+      // Placeholders of a synced folder (OneDrive's Documents), with and without provider flags.
+      {"cloud folder", kFolder | kReparse, IO_REPARSE_TAG_CLOUD_6, EntryKind::Directory},
+      {"cloud file", FILE_ATTRIBUTE_ARCHIVE | kReparse, IO_REPARSE_TAG_CLOUD, EntryKind::File},
+      {"deduplicated folder", kFolder | kReparse, IO_REPARSE_TAG_DEDUP, EntryKind::Directory},
+      {"deduplicated file", kReparse, IO_REPARSE_TAG_DEDUP, EntryKind::File},
+      {"app alias", kReparse, IO_REPARSE_TAG_APPEXECLINK, EntryKind::File},
+      // A listing leaves the tag undefined without the attribute.
+      {"folder with a stray tag", kFolder, IO_REPARSE_TAG_MOUNT_POINT, EntryKind::Directory},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(own_kind(c.attributes, c.tag), c.kind) << c.name;
   }
 }
 

@@ -16,7 +16,9 @@ TEST(SafeName, JudgesNamesByTheRulesOfBothSystems) {
       {"top\\data\\file.pak", NameVerdict::Safe},
       {"./top/", NameVerdict::Safe},
       {"top//x", NameVerdict::Safe},
-      {"..hidden/a..b/c..", NameVerdict::Safe},
+      {"..hidden/a..b/c", NameVerdict::Safe},
+      {"./top/./x", NameVerdict::Safe},
+      {".config/x", NameVerdict::Safe},
       {"console.log", NameVerdict::Safe},  // only the whole first part names a device
       {"COM10", NameVerdict::Safe},
       {"LPT0.txt", NameVerdict::Safe},
@@ -52,6 +54,14 @@ TEST(SafeName, JudgesNamesByTheRulesOfBothSystems) {
       {"top/com\xc2\xb9", NameVerdict::ReservedDevice},  // COM + superscript one
       {"CONOUT$", NameVerdict::ReservedDevice},
       {"nul/file", NameVerdict::ReservedDevice},
+      // Windows drops these from plain paths, so one entry would have two names there.
+      {"session.", NameVerdict::TrailingDotOrBlank},
+      {"game.zip ", NameVerdict::TrailingDotOrBlank},
+      {"Quarnvale./quarnvale.exe", NameVerdict::TrailingDotOrBlank},
+      {"Quarnvale /", NameVerdict::TrailingDotOrBlank},
+      {"top\\data.\\file", NameVerdict::TrailingDotOrBlank},
+      {"top/c..", NameVerdict::TrailingDotOrBlank},
+      {"top/.x.", NameVerdict::TrailingDotOrBlank},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(judge_relative_name(c.name), c.verdict) << c.name;
