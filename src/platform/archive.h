@@ -22,14 +22,13 @@ class ArchiveFile {
 
   // Reads the file from its start as `format` and unpacks every entry under `target`, which is
   // created with its parents first (also for an archive without entries). Permission bits are
-  // kept as packed, owners are not. A name with a part ending in "." or " " (Windows would reach
-  // it under another name) and, on Windows, any symbolic link entry fail the unpack with an error
-  // that names the entry. Nothing is ever written outside `target`: an entry with an
+  // kept as packed, owners are not. Nothing is ever written outside `target`: an entry with an
   // absolute path or a ".." component, or one that would be written through a link, fails the
-  // unpack. Any sign that an entry's data or header is not what the archive declares, or that
-  // it was not written whole, fails the unpack: the library's reason (for a failed write the
-  // system's) followed by the entry's name where there is one. What was unpacked before stays.
-  // Blocking I/O on the calling thread; any thread.
+  // unpack, as do a name with a part ending in "." or " " (Windows would reach it under another
+  // name) and, on Windows, any symbolic link entry. So does any sign that an entry's data or
+  // header is not what the archive declares, or that it was not written whole. The error is the
+  // reason (the library's; for a failed write the system's) followed by the entry's name where
+  // there is one. What was unpacked before stays. Blocking I/O on the calling thread; any thread.
   [[nodiscard]] Expected<void, ArchiveError> unpack(ArchiveFormat format,
                                                     const std::filesystem::path& target);
 

@@ -42,22 +42,25 @@ struct WriteFree {
 using Reader = std::unique_ptr<archive, ReadFree>;
 using Writer = std::unique_ptr<archive, WriteFree>;
 
-ArchiveError make_error(std::string text, int code, const std::string& entry = {}) {
-  std::string detail =
-      "ArchiveError { code: " + std::to_string(code) + ", message: \"" + text + "\"";
-  if (!entry.empty()) detail += ", entry: \"" + entry + "\"";
-  detail += " }";
+// `reason`, followed by the entry it concerns where there is one: the archive's maker, or the
+// player with a full disk, learns which file is at fault.
+ArchiveError make_error(const std::string& reason, int code, const std::string& entry = {}) {
+  std::string text = reason;
+  std::string detail = "ArchiveError { code: " + std::to_string(code) + ", message: \"" + reason;
+  if (!entry.empty()) {
+    text += ": " + entry;
+    detail += "\", entry: \"" + entry;
+  }
+  detail += "\" }";
   return ArchiveError{{std::move(text), std::move(detail)}};
 }
 
-// The library's reason, followed by the entry it concerns where there is one.
 ArchiveError library_error(archive* a, const std::string& entry = {}) {
   const char* text = archive_error_string(a);
   std::string reason = text != nullptr ? text : "unknown archive error";
   // Some of its texts end in a line break.
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  if (!entry.empty()) reason += ": " + entry;
-  return make_error(std::move(reason), archive_errno(a), entry);
+  return make_error(reason, archive_errno(a), entry);
 }
 
 // A write of an entry's data that failed: the system's reason, which the disk writers keep as the
@@ -65,7 +68,7 @@ ArchiveError library_error(archive* a, const std::string& entry = {}) {
 ArchiveError write_error(archive* writer, const std::string& entry) {
   const int code = archive_errno(writer);
   if (code <= 0) return library_error(writer, entry);
-  return make_error(std::generic_category().message(code) + ": " + entry, code, entry);
+  return make_error(std::generic_category().message(code), code, entry);
 }
 
 // The entry's name as the archive gives it, for the player; empty when it has none.
@@ -85,14 +88,6 @@ Reader open_reader(ArchiveFormat format) {
   return reader;
 }
 
-// A name that Windows changes, like a link on Windows, can come from an innocent packer rather
-// than a hostile one, so its error names the entry that the archive's maker has to mend.
-ArchiveError refusal(NameVerdict verdict, const std::string& shown) {
-  std::string text = verdict_text(verdict);
-  if (verdict == NameVerdict::TrailingDotOrBlank) text += ": " + shown;
-  return make_error(std::move(text), 0, shown);
-}
-
 // The sign Windows' writer takes for a link is its target; the type is what Linux's takes.
 bool is_symbolic_link(archive_entry* entry) {
   return archive_entry_filetype(entry) == AE_IFLNK || archive_entry_symlink_w(entry) != nullptr;
@@ -108,11 +103,10 @@ Expected<void, ArchiveError> place_under(archive_entry* entry,
   if (!name) return std::unexpected(make_error("Pathname cannot be converted", 0));
   const std::string shown = os_from_path(*name);
   if (const NameVerdict verdict = judge_relative_name(shown); verdict != NameVerdict::Safe) {
-    return std::unexpected(refusal(verdict, shown));
+    return std::unexpected(make_error(verdict_text(verdict), 0, shown));
   }
   if (!unpacks_symbolic_links() && is_symbolic_link(entry)) {
-    return std::unexpected(
-        make_error("Symbolic links are not unpacked on Windows: " + shown, 0, shown));
+    return std::unexpected(make_error("Symbolic links are not unpacked on Windows", 0, shown));
   }
   // Windows' long-name form ("\\?\C:\...") takes no "/" as a separator.
   set_entry_name(entry, (target / *name).make_preferred());
@@ -122,7 +116,9 @@ Expected<void, ArchiveError> place_under(archive_entry* entry,
     if (verdict == NameVerdict::Absolute) {
       return std::unexpected(make_error("Link target is absolute", 0, shown_link));
     }
-    if (verdict != NameVerdict::Safe) return std::unexpected(refusal(verdict, shown_link));
+    if (verdict != NameVerdict::Safe) {
+      return std::unexpected(make_error(verdict_text(verdict), 0, shown_link));
+    }
     set_entry_hardlink(entry, (target / *link).make_preferred());
   }
   return {};

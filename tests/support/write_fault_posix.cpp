@@ -44,8 +44,8 @@ WriteFault::~WriteFault() { faulty_file.clear(); }
 // The program's own definition comes before the C library's, for the libraries linked into it
 // (the archive library's disk writer among them); writev does the real work.
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
-  using qv::test::WriteFault;
   using qv::test::faulty_file;
+  using qv::test::WriteFault;
   if (faulty_file.empty() || count == 0 || qv::test::file_of(fd) != faulty_file) {
     return qv::test::real_write(fd, buffer, count);
   }

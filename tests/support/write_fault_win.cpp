@@ -21,8 +21,8 @@ bool part_written = false;
 std::wstring file_of(HANDLE handle) {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, name.data(),
-                                                   static_cast<DWORD>(name.size()), 0);
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
     if (length == 0) return {};
     if (length < name.size()) {
       name.resize(length);
