@@ -87,6 +87,11 @@ Result<void> swap_in(const fs::path& top, const fs::path& game, const fs::path& 
   return placed;
 }
 
+// An install cut off between its two renames: the previous game is in "old" and nowhere else.
+bool only_old_holds_the_game(const fs::path& data_root) {
+  return !is_present(data_root / "game") && is_present(data_root / "old");
+}
+
 }  // namespace
 
 Result<void> unpack_archive(const fs::path& archive, const fs::path& target) {
@@ -103,14 +108,13 @@ Result<void> unpack_archive(const fs::path& archive, const fs::path& target) {
 }
 
 Result<void> restore_previous_game(const fs::path& data_root) {
-  const fs::path game = data_root / "game";
-  const fs::path old = data_root / "old";
-  if (is_present(game) || !is_present(old)) return {};
-  return move_entry(old, game);
+  if (!only_old_holds_the_game(data_root)) return {};
+  return move_entry(data_root / "old", data_root / "game");
 }
 
 void restore_previous_game_at_start(const fs::path& data_root) {
-  if (is_present(data_root / "game") || !is_present(data_root / "old")) return;
+  // Looked at first so that a start with nothing to restore takes no lock.
+  if (!only_old_holds_the_game(data_root)) return;
   const auto lock = try_lock_data_root(data_root);
   if (!lock) return;
   // The next install meets the same state under the lock and reports what is wrong.
