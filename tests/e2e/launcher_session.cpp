@@ -132,34 +132,31 @@ void LauncherSession::keep_wine_desktop_up() {
   run_program(wait, std::chrono::seconds(30));
 }
 
-void LauncherSession::pause_between_clicks() {
+void LauncherSession::gesture_at(int x, int y, const std::vector<std::string>& gesture) {
   // Windows' default double-click time is 0.5 s, the GUI toolkit's 0.3 s.
   std::this_thread::sleep_until(last_click_ + std::chrono::seconds(1));
+  std::vector<std::string> argv = {
+      "xdotool", "mousemove", std::to_string(window_x_ + x), std::to_string(window_y_ + y),
+      "sleep",   "0.15"};
+  argv.insert(argv.end(), gesture.begin(), gesture.end());
+  xvfb_->run(std::move(argv));
+  last_click_ = std::chrono::steady_clock::now();
 }
 
 void LauncherSession::click(int x, int y) {
-  pause_between_clicks();
   // Paced like a hand: the window sees the pointer arrive, the press and the release in separate
   // frames. Moving away afterwards keeps hover looks out of later pixel checks.
-  xvfb_->run({"xdotool", "mousemove", std::to_string(window_x_ + x), std::to_string(window_y_ + y),
-              "sleep", "0.15", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.1",
-              "mousemove", "0", "0"});
-  last_click_ = std::chrono::steady_clock::now();
+  gesture_at(
+      x, y,
+      {"mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.1", "mousemove", "0", "0"});
 }
 
-void LauncherSession::click_and_rest(int x, int y) {
-  pause_between_clicks();
-  xvfb_->run({"xdotool", "mousemove", std::to_string(window_x_ + x), std::to_string(window_y_ + y),
-              "sleep", "0.15", "click", "1"});
-  last_click_ = std::chrono::steady_clock::now();
-}
+void LauncherSession::click_and_rest(int x, int y) { gesture_at(x, y, {"click", "1"}); }
 
 void LauncherSession::double_click_button() {
-  pause_between_clicks();
-  xvfb_->run({"xdotool", "mousemove", std::to_string(window_x_ + 830),
-              std::to_string(window_y_ + 476), "sleep", "0.15", "click", "--repeat", "2", "--delay",
-              "100", "1", "sleep", "0.1", "mousemove", "0", "0"});
-  last_click_ = std::chrono::steady_clock::now();
+  gesture_at(
+      830, 476,
+      {"click", "--repeat", "2", "--delay", "100", "1", "sleep", "0.1", "mousemove", "0", "0"});
 }
 
 bool LauncherSession::button_active() {

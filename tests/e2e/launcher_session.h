@@ -84,8 +84,9 @@ class LauncherSession {
  private:
   std::string mark() const;
   void keep_wine_desktop_up();
-  // Waits until the pause after the last click has passed; then the next one may start.
-  void pause_between_clicks();
+  // Once the pause after the last click has passed, moves the pointer to window coordinates and
+  // runs the xdotool `gesture` there.
+  void gesture_at(int x, int y, const std::vector<std::string>& gesture);
 
   TempDir dir_;
   std::filesystem::path root_;
